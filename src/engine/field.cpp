@@ -1,0 +1,217 @@
+#include "engine/field.h"
+
+#include <algorithm>
+
+#include "engine/bombs.h"
+#include "engine/bounce.h"
+#include "platform/platform.h"
+#include "replay/recorder.h"
+#include "shell/program.h"
+
+namespace {
+
+bool allocate_grid(Grid& grid, std::int16_t width, std::int16_t height) {
+    const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (!platform::heap_grants(bytes)) return false;
+    grid.width = width;
+    grid.height = height;
+    grid.cells.assign(bytes, 0);
+    return true;
+}
+
+void release_grid(Grid& grid) {
+    grid.cells = {};
+    grid.width = 0;
+    grid.height = 0;
+}
+
+bool settled_at(const Game& game, int x, int y) { return grid_cell(game.settled_grid, x, y) != 0; }
+
+void mark_piece_cell(Game& game, int x, int y) {
+    if (inside_field(game, x, y))
+        grid_cell(game.piece_layer, x, y) = static_cast<std::uint8_t>(game.piece.colour);
+}
+
+// A turned block is blocked by a wall whatever its row, and by the floor or
+// a settled block once it is inside the field's rows.
+bool turned_block_blocked(const Game& game, Cell cell) {
+    if (cell.x < 0 || cell.x > game.field_width - 1) return true;
+    if (cell.y < 0) return false;
+    return cell.y > game.field_height - 1 || settled_at(game, cell.x, cell.y);
+}
+
+template <typename Turn>
+bool turn_piece_about(Game& game, int pivot, Turn turn) {
+    clear_grid(game.piece_layer);
+    FallingPiece& piece = game.piece;
+    const Cell centre = piece.blocks[static_cast<std::size_t>(pivot)];
+    for (int k = 1; k <= piece.block_count; ++k) {
+        Cell& block = piece.blocks[static_cast<std::size_t>(k)];
+        block = turn(centre, block.x - centre.x, block.y - centre.y);
+        if (!piece.is_bomb && turned_block_blocked(game, block)) return false;
+        mark_piece_cell(game, block.x, block.y);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool inside_field(const Game& game, int x, int y) {
+    return x >= 0 && x < game.field_width && y >= 0 && y < game.field_height;
+}
+
+bool allocate_grids(Game& game) {
+    return allocate_grid(game.settled_grid, game.field_width, game.field_height) &&
+           allocate_grid(game.piece_layer, game.field_width, game.field_height) &&
+           allocate_grid(game.display_grid, game.field_width, game.field_height);
+}
+
+void free_grids(Game& game) {
+    release_grid(game.settled_grid);
+    release_grid(game.piece_layer);
+    release_grid(game.display_grid);
+}
+
+void clear_grid(Grid& grid) { std::fill(grid.cells.begin(), grid.cells.end(), std::uint8_t{0}); }
+
+std::int16_t spawn_column(int field_width) {
+    const int column = field_width / 2 - 2;
+    if (column < 0 || column + 5 > field_width) return 0;
+    return static_cast<std::int16_t>(column);
+}
+
+void make_piece(Game& game, int shape) {
+    const ShapeDef& def = SHAPE_TABLE[static_cast<std::size_t>(shape)];
+    FallingPiece& piece = game.piece;
+    piece = FallingPiece{};
+    piece.block_count = def.block_count;
+    piece.pivot = def.pivot;
+    piece.colour = shape_colour(shape, settings.colour_mode);
+    piece.rotation_phase = def.grey;
+    piece.is_bomb = (settings.bombs == 1 && game.next_is_bomb == 1) ? 1 : 0;
+    if (piece.is_bomb) piece.colour = BOMB_CELL;
+    piece.bounces_left = -1;
+    piece.bounce_phase = 0;
+    piece.bounce_height = 0;
+}
+
+SpawnResult place_piece(Game& game, int column, int row, int shape) {
+    const ShapeDef& def = SHAPE_TABLE[static_cast<std::size_t>(shape)];
+    FallingPiece& piece = game.piece;
+    for (int k = 1; k <= piece.block_count; ++k) {
+        const ShapeOffset offset = def.offsets[static_cast<std::size_t>(k - 1)];
+        Cell& block = piece.blocks[static_cast<std::size_t>(k)];
+        block.x = static_cast<std::int16_t>(column + offset.dx);
+        block.y = static_cast<std::int16_t>(row + offset.dy);
+        if (block.y >= 0 && settled_at(game, block.x, block.y)) return SpawnResult::BLOCKED;
+    }
+    return SpawnResult::PLACED;
+}
+
+SpawnResult spawn_piece(Game& game, int column, int row, int shape) {
+    // The recorder tags the new piece with the row the previous one rested at.
+    const int previous_row = game.piece.blocks[1].y;
+    make_piece(game, shape);
+    set_up_bounce(game);
+    if (place_piece(game, column, row, shape) == SpawnResult::BLOCKED) return SpawnResult::BLOCKED;
+    draw_next_is_bomb(game);
+    if (recording_active == 1) record_spawn_event(game, previous_row, shape);
+    return SpawnResult::PLACED;
+}
+
+StepResult step_down(Game& game) {
+    game.saved_piece = game.piece;
+    FallingPiece& piece = game.piece;
+    for (int k = 1; k <= piece.block_count; ++k) {
+        Cell& block = piece.blocks[static_cast<std::size_t>(k)];
+        const int below = block.y + 1;
+        if (below < 0) {
+            block.y = static_cast<std::int16_t>(below);
+            continue;
+        }
+        const bool blocked = below > game.field_height - 1 || settled_at(game, block.x, below);
+        if (piece.bounces_left >= 0 && blocked) {
+            restore_piece(game);
+            return StepResult::BOUNCE_CONTACT;
+        }
+        if (!piece.is_bomb && blocked) {
+            restore_piece(game);
+            return StepResult::LANDED;
+        }
+        block.y = static_cast<std::int16_t>(below);
+        mark_piece_cell(game, block.x, block.y);
+    }
+    return StepResult::MOVED;
+}
+
+bool step_sideways(Game& game, int direction) {
+    game.saved_piece = game.piece;
+    FallingPiece& piece = game.piece;
+    for (int k = 1; k <= piece.block_count; ++k) {
+        Cell& block = piece.blocks[static_cast<std::size_t>(k)];
+        const int x = block.x + direction;
+        if (x < 0 || x > game.field_width - 1 ||
+            (block.y >= 0 && !piece.is_bomb && settled_at(game, x, block.y))) {
+            restore_piece(game);
+            return false;
+        }
+        block.x = static_cast<std::int16_t>(x);
+        mark_piece_cell(game, block.x, block.y);
+    }
+    return true;
+}
+
+// In view 0 (row 0 at the top) a block right of the pivot goes below it.
+bool turn_cw(Game& game, int pivot) {
+    return turn_piece_about(game, pivot, [](Cell centre, int dx, int dy) {
+        return Cell{static_cast<std::int16_t>(centre.x - dy), static_cast<std::int16_t>(centre.y + dx)};
+    });
+}
+
+// A block right of the pivot goes above it.
+bool turn_ccw(Game& game, int pivot) {
+    return turn_piece_about(game, pivot, [](Cell centre, int dx, int dy) {
+        return Cell{static_cast<std::int16_t>(centre.x + dy), static_cast<std::int16_t>(centre.y - dx)};
+    });
+}
+
+void restore_piece(Game& game) {
+    game.piece = game.saved_piece;
+    draw_piece_layer(game);
+}
+
+void draw_piece_layer(Game& game) {
+    clear_grid(game.piece_layer);
+    for (int k = 1; k <= game.piece.block_count; ++k) {
+        const Cell block = game.piece.blocks[static_cast<std::size_t>(k)];
+        mark_piece_cell(game, block.x, block.y);
+    }
+}
+
+void compose_display(Game& game) {
+    std::vector<std::uint8_t>& display = game.display_grid.cells;
+    const std::vector<std::uint8_t>& settled = game.settled_grid.cells;
+    const std::vector<std::uint8_t>& layer = game.piece_layer.cells;
+    for (std::size_t i = 0; i < display.size(); ++i) display[i] = layer[i] != 0 ? layer[i] : settled[i];
+}
+
+void compose_settled_display(Game& game) { game.display_grid.cells = game.settled_grid.cells; }
+
+void lock_piece(Game& game) { game.settled_grid.cells = game.display_grid.cells; }
+
+int find_full_row(const Game& game) {
+    for (int y = game.field_height - 1; y >= 0; --y) {
+        bool full = true;
+        for (int x = 0; x < game.field_width && full; ++x) full = settled_at(game, x, y);
+        if (full) return y;
+    }
+    return -1;
+}
+
+void remove_row(Game& game, int row) {
+    for (int x = 0; x < game.field_width; ++x) {
+        std::uint8_t* column = &grid_cell(game.settled_grid, x, 0);
+        std::copy_backward(column, column + row, column + row + 1);
+        column[0] = 0;
+    }
+}

@@ -1,0 +1,86 @@
+// The state of one game (or one playback): the field grids, the falling
+// piece, and the counters and clocks of the game loop.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/random.h"
+#include "engine/shapes.h"
+#include "screen/buffers.h"
+
+constexpr std::uint8_t BOMB_CELL = 254;
+constexpr int SPAWN_ROW = 0;
+constexpr int MAX_PIECE_BLOCKS = 6;
+
+// A field-sized byte grid stored column by column: cell (x, y) is byte
+// x * height + y, row 0 at the top. 0 is empty, any other value the palette
+// index of a block, BOMB_CELL a bomb block.
+struct Grid {
+    std::int16_t width = 0;
+    std::int16_t height = 0;
+    std::vector<std::uint8_t> cells;
+};
+
+struct Cell {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+};
+
+struct FallingPiece {
+    std::int16_t block_count = 0;
+    std::int16_t colour = 0;
+    std::int16_t pivot = 0;           // 1-based
+    std::int16_t rotation_phase = 0;  // alternation state; the shape's grey at spawn
+    std::int16_t bounces_left = -1;   // -1: does not bounce
+    std::int16_t bounce_phase = 0;    // 0 none, 4 rising, 3 falling back
+    std::int16_t bounce_height = 0;
+    std::int16_t is_bomb = 0;
+    std::array<Cell, MAX_PIECE_BLOCKS + 1> blocks{};  // blocks[1..block_count]; [0] unused
+};
+
+enum PendingStep : std::int16_t { STEP_NONE = 0, STEP_FALL = 3, STEP_RISE = 4 };
+enum PendingMove : std::int16_t { MOVE_NONE = 0, MOVE_LEFT = 1, MOVE_RIGHT = 2 };
+
+struct Game {
+    // The field (its size may change in a practice game).
+    std::int16_t field_width = 0;
+    std::int16_t field_height = 0;
+    Grid settled_grid;
+    Grid piece_layer;
+    Grid display_grid;
+    FallingPiece piece;
+    FallingPiece saved_piece;
+    std::uint8_t next_is_bomb = 0;
+    std::int16_t spawn_column = 0;
+
+    // Shapes and chance.
+    EnabledShapes enabled_shapes;
+    RandomGenerator random;
+    int current_shape = 0;
+    int next_shape = 0;
+
+    // The game loop.
+    std::int16_t level = 0;
+    std::uint32_t score = 0;
+    std::int16_t lines_cleared = 0;
+    std::int16_t fall_delay = 0;
+    std::uint32_t fall_timer = 0;
+    int view = 0;
+    std::int16_t pending_step = STEP_NONE;
+    std::int16_t pending_move = MOVE_NONE;
+    bool drop_active = false;
+    bool drop_bonus = false;
+    bool landed = false;
+
+    // The bounce clock.
+    std::uint32_t bounce_timer = 0;
+    std::int16_t bounce_interval = 1;
+    std::int16_t bounce_rise_count = 0;
+
+    // The pictures of a running game: the background is never drawn on,
+    // the screen is composed in game_buffer.
+    ScreenBuffer* game_buffer = nullptr;
+    ScreenBuffer* background_buffer = nullptr;
+};

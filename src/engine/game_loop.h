@@ -1,0 +1,115 @@
+// One whole game, from the empty field to "GAME OVER!" or the quit key. The
+// pass of the loop is split into its steps, each a function on the Game, so
+// that the playback can drive the same steps with its own keys and shapes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/game.h"
+#include "screen/buffers.h"
+#include "shell/settings.h"
+
+struct LevelRow {
+    std::int8_t lines_needed;  // total rows of the game at which the level rises
+    std::int8_t fall_delay;    // ticks between two gravity steps
+};
+
+constexpr int MAX_LEVEL = 9;
+// Level index 8 moves on at its next row: its threshold was always below
+// any total a game can reach there.
+constexpr std::array<LevelRow, MAX_LEVEL> LEVEL_TABLE = {{
+    {50, 20}, {50, 15}, {30, 10}, {40, 9}, {50, 8}, {60, 7}, {40, 6}, {30, 5}, {-24, 4},
+}};
+// The last level goes on getting faster.
+constexpr std::int16_t TOP_LEVEL_FALL_DELAY = 3;
+
+constexpr int PRACTICE_MIN_WIDTH = 5;
+constexpr int PRACTICE_MAX_WIDTH = 20;
+constexpr int PRACTICE_MIN_HEIGHT = 5;
+constexpr int PRACTICE_MAX_HEIGHT = 25;
+
+constexpr KeyCode KEY_ESC = 0x1B;
+constexpr KeyCode KEY_QUIT = 'q';
+constexpr KeyCode KEY_VIEW = 'r';
+constexpr KeyCode KEY_PAUSE = 'p';
+constexpr KeyCode KEY_NARROWER = 'a';
+constexpr KeyCode KEY_WIDER = 'd';
+constexpr KeyCode KEY_SHORTER = 'w';
+constexpr KeyCode KEY_TALLER = 'x';
+
+constexpr std::uint8_t GAME_OVER_BOX_COLOUR = 0;
+constexpr std::uint8_t GAME_OVER_FRAME_COLOUR = 15;
+constexpr std::uint8_t GAME_OVER_TEXT_COLOUR = 32;
+constexpr std::uint8_t PAUSE_TEXT_COLOUR = 10;
+
+// The fall delay of a level index 0..9.
+int level_fall_delay(int level);
+
+// Runs one game with the settings, practice_mode and recording_active in
+// force.
+void play_game(int start_fall_delay);
+
+// How a pass (or a key) leaves the game.
+enum class PassEnd { GO_ON, GAME_OVER, QUIT };
+
+// ---- The pass, step by step ---------------------------------------------
+
+// Steps 1 to 7: falling, rising, landing, side step and the frame shown.
+PassEnd advance_pass(Game& game);
+// Gravity or a drop: one fall step (all of them for a drop).
+void fall_phase(Game& game);
+// A due rise step of a bouncing piece.
+void rise_phase(Game& game);
+// The piece that came to rest gives way to the next shape.
+void piece_came_to_rest(Game& game);
+// Lock, score, clear rows, spawn; false when the next piece is blocked.
+bool landing_sequence(Game& game);
+void lock_landed_piece(Game& game);
+// Full rows vanish one at a time, the lowest first, each flashed.
+void clear_full_rows(Game& game);
+// Ten points, the row counted, the level raised when its threshold is met.
+void count_cleared_row(Game& game);
+bool spawn_next_piece(Game& game);
+// The side step due; true when it used up a bomb.
+bool side_step_phase(Game& game);
+// Composes the screen, shows it and clears the pending step and move.
+void show_frame(Game& game);
+
+// Waits for gravity, the bounce clock or a key.
+void wait_phase(Game& game);
+// The gravity test of the wait: true when a fall step became due.
+bool gravity_due(Game& game, std::uint32_t now);
+
+// ---- Keys -----------------------------------------------------------------
+
+// Reads, records and acts on one key when one is waiting.
+PassEnd key_phase(Game& game);
+// Acts on a key code (already lower-cased).
+PassEnd apply_key(Game& game, KeyCode code);
+// Left, right and drop: they take effect in the next pass.
+void apply_movement_keys(Game& game, KeyCode code);
+// The Rotate key by the shape's rotation kind; true when it used up a bomb.
+bool rotate_piece(Game& game);
+void turn_view(Game& game);
+void one_down(Game& game);
+void pause_game();
+// A practice resize key; false when the size is at its bound.
+bool practice_resize(Game& game, KeyCode code);
+// Empty grids at a new size (the out-of-memory exit when the heap refuses).
+void reallocate_field(Game& game, int width, int height);
+
+// ---- Start and end ----------------------------------------------------------
+
+// The game's two pictures, held while it runs.
+struct GamePictures {
+    OwnedScreenBuffer game;
+    OwnedScreenBuffer background;
+};
+
+void start_game(Game& game, GamePictures& pictures, int start_fall_delay);
+void fill_starting_rows(Game& game);
+// The first two shapes and the first piece; false when it is blocked.
+bool spawn_first_piece(Game& game);
+void game_over(Game& game, GamePictures& pictures);
+void quit_game(Game& game, GamePictures& pictures);

@@ -1,0 +1,121 @@
+// DOS buffered file I/O, confined to plain files of the current directory.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "machine.h"
+
+namespace platform {
+
+void FileCloser::operator()(std::FILE* file) const {
+    if (file) std::fclose(file);
+}
+
+namespace {
+
+// A name the game may open: one component, no separators, not "." or "..",
+// no control characters. Anything else would reach outside the current
+// directory or confuse the terminal.
+bool is_plain_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return c == '/' || c == '\\' || u < 32 || u == 127;
+    });
+}
+
+bool allowed_mode(const char* mode) {
+    const std::string_view m = mode;
+    return m == "rb" || m == "rb+" || m == "wb+";
+}
+
+// DOS matching: '*' any run, '?' any one character, case ignored.
+bool matches(std::string_view pattern, std::string_view name) {
+    if (pattern.empty()) return name.empty();
+    if (pattern.front() == '*') {
+        for (std::size_t skip = 0; skip <= name.size(); ++skip)
+            if (matches(pattern.substr(1), name.substr(skip))) return true;
+        return false;
+    }
+    if (name.empty()) return false;
+    const bool same = pattern.front() == '?' ||
+                      std::tolower(static_cast<unsigned char>(pattern.front())) ==
+                          std::tolower(static_cast<unsigned char>(name.front()));
+    return same && matches(pattern.substr(1), name.substr(1));
+}
+
+}  // namespace
+
+File file_open(std::string_view name, const char* mode) {
+    if (!is_plain_name(name) || !allowed_mode(mode)) return nullptr;
+    const std::string path(name);
+    if (std::string_view(mode) != "wb+") {
+        // Only ordinary files: a directory or a device is not a game file.
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+        // DOS refuses to open a read-only file for updating, even to the
+        // administrator: its read-only attribute is the owner's write bit.
+        if (std::string_view(mode) == "rb+" && (!(info.st_mode & S_IWUSR) || access(path.c_str(), W_OK) != 0))
+            return nullptr;
+    }
+    return File(std::fopen(path.c_str(), mode));
+}
+
+std::size_t file_read(std::FILE* file, void* bytes, std::size_t count) {
+    if (!file || count == 0) return 0;
+    return std::fread(bytes, 1, count, file);
+}
+
+std::size_t file_write(std::FILE* file, const void* bytes, std::size_t count) {
+    if (!file || count == 0) return 0;
+    long long& room = injected_faults().bytes_until_disk_full;
+    std::size_t allowed = count;
+    if (room >= 0) {
+        allowed = static_cast<std::size_t>(std::min<long long>(room, static_cast<long long>(count)));
+        room -= static_cast<long long>(allowed);
+    }
+    const std::size_t written = allowed ? std::fwrite(bytes, 1, allowed, file) : 0;
+    return written;
+}
+
+bool file_close(File& file) {
+    return file && std::fclose(file.release()) == 0;
+}
+
+bool file_seek(std::FILE* file, long offset) {
+    return file && offset >= 0 && std::fseek(file, offset, SEEK_SET) == 0;
+}
+
+void file_rewind(std::FILE* file) {
+    if (file) std::rewind(file);
+}
+
+bool file_delete(std::string_view name) {
+    return is_plain_name(name) && std::remove(std::string(name).c_str()) == 0;
+}
+
+bool file_rename(std::string_view from, std::string_view to) {
+    return is_plain_name(from) && is_plain_name(to) &&
+           std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0;
+}
+
+std::vector<std::string> find_files(std::string_view pattern) {
+    std::vector<std::string> names;
+    DIR* directory = opendir(".");
+    if (!directory) return names;
+    while (const dirent* entry = readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (!is_plain_name(name) || !matches(pattern, name)) continue;
+        struct stat info {};
+        if (stat(entry->d_name, &info) == 0 && S_ISREG(info.st_mode)) names.emplace_back(name);
+    }
+    closedir(directory);
+    return names;
+}
+
+}  // namespace platform

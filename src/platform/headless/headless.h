@@ -1,0 +1,59 @@
+// The headless machine: the program on a virtual clock, its keys, shots and
+// faults taken from a key script instead of a person.
+//
+// Script: one command a line, '#' starts a comment.
+//   wait N          N ticks of virtual time pass
+//   key K           one key: a printable character as typed, or one of enter,
+//                   esc, tab, backspace, space, up, down, left, right, home,
+//                   end, pgup, pgdn, ins, del, f1 .. f10
+//   type TEXT       each character of the rest of the line as a key
+//   shot FILE.png   save what the display shows (indexed PNG, DAC palette)
+//   break           Ctrl-Break
+//   time HH:MM:SS   the time of day the clock starts at (first line only)
+//   fail alloc      the next allocation of a screen buffer or grid fails
+//   fail write N    writes fail after N more bytes (the disk is full)
+//
+// Keys become available when virtual time reaches their place in the script
+// and queue like type-ahead. Virtual time moves only while the program waits.
+// When the script is used up, the run ends as by Ctrl-Break.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace headless {
+
+enum class CommandKind { WAIT, KEY, SHOT, BREAK, FAIL_ALLOC, FAIL_WRITE };
+
+struct ScriptKey {
+    std::uint8_t character = 0;  // 0 for an extended key
+    std::uint8_t scan = 0;
+};
+
+struct ScriptCommand {
+    CommandKind kind = CommandKind::WAIT;
+    std::uint32_t count = 0;  // ticks to wait, or bytes before the disk is full
+    ScriptKey key;
+    std::string file;  // shot
+};
+
+struct Script {
+    std::uint32_t start_seconds = 0;  // time of day the clock starts at
+    std::vector<ScriptCommand> commands;
+};
+
+// Reads a script; on a bad line, false and a message naming the line.
+bool parse_script(std::string_view text, Script& script, std::string& error);
+
+// Puts the machine in its starting state (text mode, empty type-ahead, clock
+// at the script's start time) and gives it the script to run.
+void start_machine(const Script& script);
+
+// The virtual clock in PIT cycles (1193182 a second) since midnight of the
+// first day; tests may look at it.
+std::uint64_t virtual_time();
+
+}  // namespace headless

@@ -1,0 +1,200 @@
+// The headless machine: a virtual clock that moves only while the program
+// waits, keys and shots from the script, and no window.
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/headless/headless.h"
+#include "platform/machine.h"
+#include "platform/png_writer.h"
+
+namespace headless {
+namespace {
+
+constexpr std::uint64_t PIT_HZ = 1193182;
+constexpr std::uint64_t CYCLES_PER_TICK = 65536;
+constexpr std::size_t TYPE_AHEAD_KEYS = 15;
+
+struct TimedCommand {
+    std::uint64_t at;  // virtual time the command takes effect
+    ScriptCommand command;
+};
+
+struct Machine {
+    std::uint64_t now = 0;  // PIT cycles since midnight of the first day
+    std::deque<TimedCommand> pending;
+    std::uint64_t script_end = 0;
+    std::deque<ScriptKey> type_ahead;
+    bool scan_pending = false;
+    std::uint8_t pending_scan = 0;
+    std::uint64_t polls_at_this_time = 0;
+};
+
+// A program that polls without end while changing what it shows would keep
+// the clock standing; after this many polls time moves on regardless, so a
+// run always reaches the end of its script.
+constexpr std::uint64_t POLLS_BEFORE_TIME_MOVES = 1'000'000;
+
+Machine& machine() {
+    static Machine the_machine;
+    return the_machine;
+}
+
+// The BIOS day is TICKS_PER_DAY ticks long; the time of day follows the
+// tick count, as DOS derives it.
+constexpr std::uint64_t CYCLES_PER_DAY = platform::TICKS_PER_DAY * CYCLES_PER_TICK;
+
+std::uint32_t current_tick() {
+    return static_cast<std::uint32_t>(machine().now % CYCLES_PER_DAY / CYCLES_PER_TICK);
+}
+
+bool key_ready() { return machine().scan_pending || !machine().type_ahead.empty(); }
+
+void save_shot(const std::string& file) {
+    const platform::Display& d = platform::display();
+    if (!platform::write_indexed_png(file, d.video, d.dac))
+        std::fprintf(stderr, "quarryfall-headless: cannot write %s\n", file.c_str());
+}
+
+void carry_out(const ScriptCommand& command) {
+    switch (command.kind) {
+        case CommandKind::KEY:
+            // A full buffer drops the key, as the BIOS did (with a beep).
+            if (machine().type_ahead.size() < TYPE_AHEAD_KEYS) machine().type_ahead.push_back(command.key);
+            break;
+        case CommandKind::SHOT:
+            save_shot(command.file);
+            break;
+        case CommandKind::BREAK:
+            platform::run_break_handler();
+        case CommandKind::FAIL_ALLOC:
+            platform::injected_faults().fail_next_allocation = true;
+            break;
+        case CommandKind::FAIL_WRITE:
+            platform::injected_faults().bytes_until_disk_full = command.count;
+            break;
+        case CommandKind::WAIT:
+            break;
+    }
+}
+
+// Everything the script holds up to the present moment happens.
+void run_due_commands() {
+    Machine& m = machine();
+    while (!m.pending.empty() && m.pending.front().at <= m.now) {
+        const ScriptCommand command = m.pending.front().command;
+        m.pending.pop_front();
+        carry_out(command);
+    }
+}
+
+// Time passes up to the target, the script's commands taking effect on the
+// way. Past the script's end the run is over, as by Ctrl-Break.
+void pass_time_until(std::uint64_t target) {
+    Machine& m = machine();
+    while (m.now < target) {
+        if (m.pending.empty() && m.now >= m.script_end) platform::run_break_handler();
+        std::uint64_t next = target;
+        if (!m.pending.empty()) next = std::min(next, m.pending.front().at);
+        else next = std::min(next, m.script_end);
+        m.now = next;  // later than now: due commands have run, the end lies ahead
+        m.polls_at_this_time = 0;
+        run_due_commands();
+    }
+}
+
+void pass_time_to_next_tick() { pass_time_until((machine().now / CYCLES_PER_TICK + 1) * CYCLES_PER_TICK); }
+
+// A program that only waits for a key: time runs on to the next command.
+void pass_time_until_key() {
+    Machine& m = machine();
+    while (!key_ready()) {
+        if (m.pending.empty() && m.now >= m.script_end) platform::run_break_handler();
+        pass_time_until(m.pending.empty() ? m.script_end : std::max(m.pending.front().at, m.now + 1));
+    }
+}
+
+}  // namespace
+
+void start_machine(const Script& script) {
+    Machine& m = machine();
+    m = Machine{};
+    m.now = static_cast<std::uint64_t>(script.start_seconds) * PIT_HZ;
+    std::uint64_t at = m.now;
+    for (const ScriptCommand& command : script.commands) {
+        if (command.kind == CommandKind::WAIT) at += command.count * CYCLES_PER_TICK;
+        else m.pending.push_back({at, command});
+    }
+    m.script_end = at;
+    platform::display() = platform::Display{};
+    platform::injected_faults() = platform::InjectedFaults{};
+    platform::reset_poll_watch();
+    run_due_commands();
+}
+
+std::uint64_t virtual_time() { return machine().now; }
+
+}  // namespace headless
+
+namespace platform {
+
+using namespace headless;
+
+namespace {
+
+// A key test or a clock read: when the program sees nothing new, it is only
+// waiting, and time runs on to the next tick.
+void poll() {
+    run_due_commands();
+    if (poll_finds_nothing_new(current_tick(), key_ready()) ||
+        ++machine().polls_at_this_time > POLLS_BEFORE_TIME_MOVES)
+        pass_time_to_next_tick();
+}
+
+}  // namespace
+
+bool key_waiting() {
+    poll();
+    return key_ready();
+}
+
+std::uint8_t read_key() {
+    Machine& m = machine();
+    if (m.scan_pending) {
+        m.scan_pending = false;
+        return m.pending_scan;
+    }
+    run_due_commands();
+    pass_time_until_key();
+    const ScriptKey key = m.type_ahead.front();
+    m.type_ahead.pop_front();
+    if (key.character == 0) {
+        m.scan_pending = true;
+        m.pending_scan = key.scan;
+    }
+    return key.character;
+}
+
+std::uint32_t tick_count() {
+    poll();
+    return current_tick();
+}
+
+std::uint32_t seconds_of_day() {
+    run_due_commands();
+    return static_cast<std::uint32_t>(machine().now % CYCLES_PER_DAY / PIT_HZ);
+}
+
+void delay_ms(unsigned milliseconds) {
+    run_due_commands();
+    pass_time_until(machine().now + static_cast<std::uint64_t>(milliseconds) * PIT_HZ / 1000);
+}
+
+void speaker_tone(unsigned) {}
+
+void exit_program(int status) {
+    std::fflush(stdout);
+    std::exit(status);
+}
+
+}  // namespace platform

@@ -1,0 +1,166 @@
+// The parts of the machine that behave the same under both back-ends: the
+// VGA card's memory, mode and DAC, the text console, Ctrl-Break, the heap
+// and the rule that recognises a program that is only waiting.
+#include "machine.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+namespace platform {
+
+Display& display() {
+    static Display the_display;
+    return the_display;
+}
+
+InjectedFaults& injected_faults() {
+    static InjectedFaults faults;
+    return faults;
+}
+
+// ---- Video ------------------------------------------------------------------
+
+std::uint8_t get_video_mode() { return display().mode; }
+
+void set_video_mode(std::uint8_t mode) {
+    Display& d = display();
+    d.mode = mode;
+    d.video.fill(0);
+    d.dac = default_vga_palette();
+    d.console = TextConsole{};
+}
+
+std::array<std::uint8_t, VIDEO_BYTES>& video_memory() { return display().video; }
+
+void set_dac_entry(std::uint8_t index, DacEntry colour) {
+    colour.red &= 63;
+    colour.green &= 63;
+    colour.blue &= 63;
+    display().dac[index] = colour;
+}
+
+DacEntry get_dac_entry(std::uint8_t index) { return display().dac[index]; }
+
+// ---- Text console -------------------------------------------------------------
+
+namespace {
+
+void scroll_console(TextConsole& console) {
+    std::memmove(console.cells.data(), console.cells.data() + TEXT_COLUMNS,
+                 sizeof(TextCell) * TEXT_COLUMNS * (TEXT_ROWS - 1));
+    for (int column = 0; column < TEXT_COLUMNS; ++column)
+        console.cells[(TEXT_ROWS - 1) * TEXT_COLUMNS + column] = TextCell{' ', console.colour};
+    console.row = TEXT_ROWS - 1;
+}
+
+void put_console_char(TextConsole& console, char c) {
+    if (c == '\n') {
+        if (++console.row >= TEXT_ROWS) scroll_console(console);
+        return;
+    }
+    if (c == '\r') {
+        console.column = 0;
+        return;
+    }
+    console.cells[console.row * TEXT_COLUMNS + console.column] = TextCell{c, console.colour};
+    if (++console.column >= TEXT_COLUMNS) {
+        console.column = 0;
+        if (++console.row >= TEXT_ROWS) scroll_console(console);
+    }
+}
+
+// The sixteen console colours as terminal escapes; 7 is the terminal's own.
+const char* terminal_colour(int colour) {
+    static const char* const ESCAPES[16] = {
+        "\033[30m", "\033[34m", "\033[32m", "\033[36m", "\033[31m", "\033[35m",
+        "\033[33m", "\033[0m",  "\033[90m", "\033[94m", "\033[92m", "\033[96m",
+        "\033[91m", "\033[95m", "\033[93m", "\033[97m"};
+    return ESCAPES[colour & 15];
+}
+
+}  // namespace
+
+void console_set_colour(int colour) {
+    display().console.colour = static_cast<std::uint8_t>(colour & 15);
+    if (isatty(STDOUT_FILENO)) std::fputs(terminal_colour(colour), stdout);
+}
+
+void console_print(std::string_view text) {
+    for (char c : text) put_console_char(display().console, c);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// ---- Ctrl-Break ---------------------------------------------------------------
+
+namespace {
+void (*break_handler)() = nullptr;
+}
+
+void set_break_handler(void (*handler)()) { break_handler = handler; }
+
+void run_break_handler() {
+    if (break_handler) break_handler();
+    exit_program(0);  // a program without a handler just ends, as under DOS
+}
+
+// ---- Heap -----------------------------------------------------------------
+
+bool heap_grants(std::size_t) {
+    InjectedFaults& faults = injected_faults();
+    if (faults.fail_next_allocation) {
+        faults.fail_next_allocation = false;
+        return false;
+    }
+    return true;
+}
+
+// ---- Polls --------------------------------------------------------------------
+
+namespace {
+
+struct PollWatch {
+    bool valid = false;
+    std::uint32_t tick = 0;
+    bool key_ready = false;
+    int repeats = 0;
+    std::uint8_t mode = 0;
+    std::array<std::uint8_t, VIDEO_BYTES> video{};
+    std::array<DacEntry, 256> dac{};
+};
+
+PollWatch& poll_watch() {
+    static PollWatch watch;
+    return watch;
+}
+
+bool same_dac(const std::array<DacEntry, 256>& a, const std::array<DacEntry, 256>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].red != b[i].red || a[i].green != b[i].green || a[i].blue != b[i].blue)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool poll_finds_nothing_new(std::uint32_t tick, bool key_ready) {
+    PollWatch& watch = poll_watch();
+    const Display& d = display();
+    const bool same = watch.valid && watch.tick == tick && watch.key_ready == key_ready &&
+                      !key_ready && watch.mode == d.mode && watch.video == d.video &&
+                      same_dac(watch.dac, d.dac);
+    if (same) return ++watch.repeats >= 2;
+    watch.valid = true;
+    watch.tick = tick;
+    watch.key_ready = key_ready;
+    watch.repeats = 0;
+    watch.mode = d.mode;
+    watch.video = d.video;
+    watch.dac = d.dac;
+    return false;
+}
+
+void reset_poll_watch() { poll_watch().valid = false; }
+
+}  // namespace platform

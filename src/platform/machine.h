@@ -1,0 +1,55 @@
+// What both back-ends share: the state of the emulated VGA card and text
+// console, the Ctrl-Break handler, the faults a test can inject, and the rule
+// that tells a back-end when the program is only waiting.
+// Game code never includes this header.
+#pragma once
+
+#include "platform.h"
+
+namespace platform {
+
+constexpr int TEXT_COLUMNS = 80;
+constexpr int TEXT_ROWS = 25;
+
+struct TextCell {
+    char character = ' ';
+    std::uint8_t colour = 7;
+};
+
+struct TextConsole {
+    std::array<TextCell, TEXT_COLUMNS * TEXT_ROWS> cells{};
+    int row = 0, column = 0;
+    std::uint8_t colour = 7;
+};
+
+struct Display {
+    std::uint8_t mode = MODE_TEXT;
+    std::array<std::uint8_t, VIDEO_BYTES> video{};
+    std::array<DacEntry, 256> dac = default_vga_palette();
+    TextConsole console;
+};
+
+// The one display of the process.
+Display& display();
+
+// Faults a test asks for (the headless back-end's script sets them).
+struct InjectedFaults {
+    bool fail_next_allocation = false;
+    long long bytes_until_disk_full = -1;  // -1: the disk never fills
+};
+InjectedFaults& injected_faults();
+
+// Runs the Ctrl-Break handler (which does not return); back-ends call it
+// inside a wait once the user has broken.
+[[noreturn]] void run_break_handler();
+
+// A poll is a key test or a clock read. The program is only waiting when
+// it polls and sees the same thing as at its last two polls: the same tick,
+// no new key, the same picture. Between two tick changes nothing else it can
+// see changes, so the back-end may then wait for the next tick or a key.
+bool poll_finds_nothing_new(std::uint32_t tick, bool key_ready);
+
+// Forget the last polls (after a key arrives or time jumps).
+void reset_poll_watch();
+
+}  // namespace platform

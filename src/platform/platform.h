@@ -1,0 +1,149 @@
+// The machine the game was written for, as the game sees it: a VGA card in
+// mode 13h, the BIOS keyboard and clock, the PC speaker, the text console,
+// Ctrl-Break and DOS files in the current directory.
+//
+// Two back-ends implement this contract and are chosen at link time:
+//   sdl/       the real game: a window, the keyboard, the wall clock, audio;
+//   headless/  the same program on a virtual clock, driven by a key script.
+// Game code includes this header and nothing of either back-end.
+//
+// Waiting. The program polls the clock and the keyboard in loops, as it did
+// under DOS. A back-end may let time pass (or sleep) inside any call that is a
+// wait: key_waiting, read_key, tick_count, seconds_of_day and delay_ms. Video
+// memory and the palette written before such a call are on the display by the
+// time it returns.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// ---- Video (INT 10h) ------------------------------------------------------
+
+constexpr std::uint8_t MODE_TEXT = 0x03;     // 80 x 25 colour text
+constexpr std::uint8_t MODE_GRAPHICS = 0x13; // 320 x 200, 256 colours
+
+constexpr int VIDEO_WIDTH = 320;
+constexpr int VIDEO_HEIGHT = 200;
+constexpr std::size_t VIDEO_BYTES = 64000;
+
+// INT 10h AH=0Fh: the current BIOS video mode. The program starts in text
+// mode (3).
+std::uint8_t get_video_mode();
+
+// INT 10h AH=00h: switch mode. Like the BIOS, the switch clears the screen
+// and loads the standard VGA default palette into all 256 DAC entries.
+void set_video_mode(std::uint8_t mode);
+
+// Segment A000h: the 64000 bytes of mode 13h, pixel (x, y) at y * 320 + x.
+// Whatever is written here is what the display shows.
+std::array<std::uint8_t, VIDEO_BYTES>& video_memory();
+
+// ---- DAC palette (ports 3C7h/3C8h/3C9h), 6-bit components -----------------
+
+struct DacEntry {
+    std::uint8_t red = 0, green = 0, blue = 0;  // 0..63
+};
+
+void set_dac_entry(std::uint8_t index, DacEntry colour);
+DacEntry get_dac_entry(std::uint8_t index);
+
+// The 256 entries that a switch to mode 13h loads.
+const std::array<DacEntry, 256>& default_vga_palette();
+
+// ---- Keyboard (INT 16h) ---------------------------------------------------
+
+// AH=01h: whether a key is waiting in the type-ahead buffer (15 keys).
+bool key_waiting();
+
+// AH=00h: blocks until a key is there and returns it. An ordinary key is its
+// character; an extended key (arrows, F-keys, Home, ...) is delivered as 0
+// and the next call returns its scan code.
+std::uint8_t read_key();
+
+// Scan codes of the extended keys the game knows.
+constexpr std::uint8_t SCAN_UP = 0x48, SCAN_DOWN = 0x50, SCAN_LEFT = 0x4B,
+                       SCAN_RIGHT = 0x4D, SCAN_HOME = 0x47, SCAN_END = 0x4F,
+                       SCAN_PGUP = 0x49, SCAN_PGDN = 0x51, SCAN_INS = 0x52,
+                       SCAN_DEL = 0x53, SCAN_F1 = 0x3B;  // F1..F10 = 3Bh..44h
+
+// ---- Clock (INT 1Ah, INT 15h) ---------------------------------------------
+
+// 1193182 / 65536 ticks per second, counted since midnight; wraps to 0 after
+// TICKS_PER_DAY.
+constexpr std::uint32_t TICKS_PER_DAY = 0x1800B0;
+std::uint32_t tick_count();
+
+// The time of day in whole seconds since midnight (the game seeds its random
+// numbers with it).
+std::uint32_t seconds_of_day();
+
+// Waits for the given number of milliseconds.
+void delay_ms(unsigned milliseconds);
+
+// ---- PC speaker -------------------------------------------------------------
+
+// A square-wave tone at the given frequency; 0 turns the speaker off.
+void speaker_tone(unsigned hertz);
+
+// ---- Text console (DOS, conio colours) ------------------------------------
+
+// One of the 16 standard text colours (7 is the console's normal grey).
+void console_set_colour(int colour);
+void console_print(std::string_view text);
+
+// ---- Ctrl-Break (INT 1Bh) and the end of the process ----------------------
+
+// The handler runs, inside the next wait, after the user breaks (Ctrl+Break,
+// Ctrl+C, closing the window). It is expected never to return.
+void set_break_handler(void (*handler)());
+
+// Ends the program with the given exit status.
+[[noreturn]] void exit_program(int status);
+
+// ---- Heap -------------------------------------------------------------------
+
+// Whether the heap grants a block of this many bytes (the game's allocations
+// of screen buffers and grids ask first; a refusal is the out-of-memory exit).
+bool heap_grants(std::size_t bytes);
+
+// ---- Files in the current directory (DOS buffered file I/O) ---------------
+
+struct FileCloser {
+    void operator()(std::FILE* file) const;
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a file of the current directory with "rb", "rb+" or "wb+". Names
+// that are not a plain file name in the current directory (a path separator,
+// "..", a control character) never open. Null on failure.
+File file_open(std::string_view name, const char* mode);
+
+// Read and write as many bytes as they can; the count is returned.
+std::size_t file_read(std::FILE* file, void* bytes, std::size_t count);
+std::size_t file_write(std::FILE* file, const void* bytes, std::size_t count);
+
+// Closes the file; false when the last buffered bytes could not be written.
+bool file_close(File& file);
+
+// Seek from the start of the file; false when the position cannot be taken.
+bool file_seek(std::FILE* file, long offset);
+void file_rewind(std::FILE* file);
+
+// Delete and rename within the current directory; false on failure.
+bool file_delete(std::string_view name);
+bool file_rename(std::string_view from, std::string_view to);
+
+// Ordinary files of the current directory whose names match a DOS-style
+// pattern ('*' and '?', letters compared without regard to case), in the
+// order the directory lists them.
+std::vector<std::string> find_files(std::string_view pattern);
+
+}  // namespace platform

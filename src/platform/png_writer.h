@@ -1,0 +1,24 @@
+// Screenshots: the 320 x 200 picture as an 8-bit indexed PNG whose pixel
+// values are the video memory bytes and whose palette is the DAC scaled to
+// 8 bits, so that a test can read palette indexes back.
+#pragma once
+
+#include <string>
+
+#include "platform.h"
+
+namespace platform {
+
+// Scales a 6-bit DAC component to 8 bits (0 -> 0, 63 -> 255).
+inline std::uint8_t dac_to_8bit(std::uint8_t value) {
+    return static_cast<std::uint8_t>((value << 2) | (value >> 4));
+}
+
+bool write_indexed_png(const std::string& path,
+                       const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
+                       const std::array<DacEntry, 256>& palette);
+
+// A name "quarryfallNNNN.png" in the current directory that no file has yet.
+std::string next_screenshot_name();
+
+}  // namespace platform

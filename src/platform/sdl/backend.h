@@ -1,0 +1,119 @@
+// The pieces of the SDL back-end and how they call each other. Each piece
+// lives in the file named beside it and keeps its own record; nothing here
+// is seen by the game.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <span>
+
+#include "platform/machine.h"
+
+namespace platform::sdl {
+
+// ---- interrupt.cpp: Ctrl-Break from every source ----------------------------
+
+// Ctrl+C in the terminal (SIGINT).
+void install_interrupt_handler();
+// Ctrl+Break or Ctrl+C in the window, or the window closed.
+void note_break();
+// True once the user has broken; the wait that sees it runs the handler.
+bool break_noted();
+
+// ---- clock.cpp: the BIOS clock read off the wall clock ------------------------
+
+struct ClockReading {
+    std::uint32_t tick = 0;            // ticks since local midnight
+    std::uint32_t second = 0;          // whole seconds since local midnight
+    int milliseconds_to_next_tick = 1; // at least 1
+};
+ClockReading read_clock();
+
+// ---- keyboard.cpp: the type-ahead buffer ------------------------------------
+
+// Window keys (fullscreen, screenshot) are taken out before these see them.
+void take_key_down(const SDL_KeyboardEvent& key);
+void take_text_input(const SDL_TextInputEvent& text);
+// A key (or the scan code of an extended key read halfway) is waiting.
+bool type_ahead_holds_key();
+// The next byte as the BIOS read delivers it: a character, or 0 and then
+// the scan code of an extended key. 0 when nothing waits.
+std::uint8_t take_key_byte();
+
+// ---- events.cpp: SDL's event queue ---------------------------------------------
+
+// Handles every event already queued, without blocking.
+void drain_events();
+// Blocks until an event arrives or the time is up, then drains the queue.
+// Without a window it simply sleeps (a signal cuts the sleep short).
+void wait_for_events(int timeout_ms);
+
+// ---- window.cpp: the window and its renderer --------------------------------------
+
+bool window_is_open();
+// Opens the window (and SDL video) the first time it is needed; false when
+// there is no display to open it on.
+bool open_window();
+void close_window();
+void toggle_fullscreen();
+// The shortest time between two presents: one refresh of the display.
+int refresh_interval_ms();
+// Shows a picture of width x height ARGB pixels, 4:3 and letterboxed.
+void show_picture(std::span<const std::uint32_t> pixels, int width, int height);
+
+// ---- scaler.cpp: the enlargement on the CPU ----------------------------------------
+
+// For each output pixel along one axis: the source pixel it starts from and
+// the share (in 256ths) of the next source pixel blended into it.
+struct ScaleAxis {
+    std::vector<int> first;
+    std::vector<std::uint16_t> weight;
+};
+ScaleAxis map_scale_axis(int source, int output);
+
+// Draws the source picture into output (pitch in pixels), enlarged along
+// the two axis maps.
+void scale_picture(std::span<const std::uint32_t> source, int source_width,
+                   const ScaleAxis& across, const ScaleAxis& down, std::uint32_t* output,
+                   int output_pitch);
+
+// ---- presenter.cpp: what is on screen, and when it is brought up to date -----------
+
+// Shows the display's current picture if it differs from what is on screen
+// and one refresh has passed since the last present.
+void present_when_due();
+// Milliseconds until a waiting picture may be presented; -1 when none waits.
+int milliseconds_until_present();
+// Forgets what is on screen, so the next wait draws it again (after a resize,
+// an expose or a fullscreen switch).
+void mark_screen_stale();
+// Saves the picture on screen as a PNG in the current directory.
+void save_screenshot();
+
+// ---- text_console_view.cpp: the text mode picture -------------------------------
+
+constexpr int CONSOLE_CELL_WIDTH = 8;
+constexpr int CONSOLE_CELL_HEIGHT = 16;
+constexpr int CONSOLE_PIXEL_WIDTH = TEXT_COLUMNS * CONSOLE_CELL_WIDTH;   // 640
+constexpr int CONSOLE_PIXEL_HEIGHT = TEXT_ROWS * CONSOLE_CELL_HEIGHT;    // 400
+
+// Draws the 80 x 25 cells (and the cursor) into 640 x 400 ARGB pixels.
+void draw_text_console(const TextConsole& console, std::span<std::uint32_t> pixels);
+
+// ---- console_font.cpp: the bitmap font of the text console ---------------------
+
+constexpr int GLYPH_WIDTH = 5;
+constexpr int GLYPH_HEIGHT = 7;
+// Seven rows of five pixels, bit 4 leftmost; characters outside 32..126 are
+// drawn as a box.
+const std::uint8_t* glyph_rows(char character);
+
+// ---- speaker.cpp: the PC speaker as a square wave ----------------------------------
+
+// Closes the audio device once the speaker has been silent for a while, so an
+// idle program has no audio thread waking it.
+void close_speaker_when_quiet();
+void close_speaker();
+
+}  // namespace platform::sdl

@@ -1,0 +1,81 @@
+// SDL's event queue: every event the window sends is handled here, either
+// by the window itself (fullscreen, screenshot, redraw, close) or handed to
+// the keyboard.
+#include <time.h>
+
+#include "backend.h"
+
+namespace platform::sdl {
+namespace {
+
+// F11 and Alt+Enter switch fullscreen, F12 takes a screenshot; the game
+// never sees these keys.
+bool take_window_key(const SDL_KeyboardEvent& event) {
+    const SDL_Keysym& key = event.keysym;
+    const bool fullscreen_key =
+        key.sym == SDLK_F11 ||
+        ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT));
+    if (fullscreen_key) {
+        if (!event.repeat) toggle_fullscreen();
+        return true;
+    }
+    if (key.sym == SDLK_F12) {
+        if (!event.repeat) save_screenshot();
+        return true;
+    }
+    return false;
+}
+
+void take_window_event(const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE: note_break(); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED: mark_screen_stale(); break;
+    default: break;
+    }
+}
+
+void take_event(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT: note_break(); break;
+    case SDL_WINDOWEVENT: take_window_event(event.window); break;
+    case SDL_KEYDOWN:
+        if (!take_window_key(event.key)) take_key_down(event.key);
+        break;
+    case SDL_TEXTINPUT: take_text_input(event.text); break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: mark_screen_stale(); break;
+    default: break;
+    }
+}
+
+void sleep_ms(int milliseconds) {
+    timespec span {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    nanosleep(&span, nullptr);  // SIGINT ends it early, which is wanted
+}
+
+}  // namespace
+
+void drain_events() {
+    if (!window_is_open()) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) take_event(event);
+}
+
+void wait_for_events(int timeout_ms) {
+    if (timeout_ms <= 0) {
+        drain_events();
+        return;
+    }
+    if (!window_is_open()) {
+        sleep_ms(timeout_ms);
+        return;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout_ms)) take_event(event);
+    drain_events();
+}
+
+}  // namespace platform::sdl
+

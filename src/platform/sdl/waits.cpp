@@ -1,0 +1,93 @@
+// The calls in which the program waits: the key test, the key read, the
+// clock reads and the delay. The program polls them in loops as it did under
+// DOS; each call first takes in the window's events, brings the window up to
+// date and honours a Ctrl-Break. When the program polls again and finds
+// nothing new, nothing it can see will change before the next clock tick or
+// an input event, so the call sleeps until then: an idle game wakes about
+// eighteen times a second instead of spinning a core.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "backend.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A key read wakes this often to notice a Ctrl+C from the terminal, which
+// cannot wake SDL's event wait.
+constexpr int KEY_WAIT_SLICE_MS = 250;
+
+// The window opens when something must be shown: the graphics picture, or
+// the text console while the program waits for a key (keys come only from
+// the window).
+void open_window_when_needed(bool waiting_for_key) {
+    if (sdl::window_is_open()) return;
+    if (!waiting_for_key && display().mode != MODE_GRAPHICS) return;
+    if (sdl::open_window()) return;
+    std::fprintf(stderr, "Quarryfall needs a display for its window: %s\n", SDL_GetError());
+    exit_program(1);
+}
+
+// What every wait does before it answers.
+void service_machine(bool waiting_for_key) {
+    open_window_when_needed(waiting_for_key);
+    sdl::drain_events();
+    sdl::present_when_due();
+    sdl::close_speaker_when_quiet();
+    if (sdl::break_noted()) run_break_handler();
+}
+
+// Sleeps at most `limit_ms`, less when an event arrives or a changed picture
+// may be presented sooner, and then services the machine.
+void wait_a_while(int limit_ms, bool waiting_for_key) {
+    const int present = sdl::milliseconds_until_present();
+    sdl::wait_for_events(present >= 0 ? std::min(limit_ms, present) : limit_ms);
+    service_machine(waiting_for_key);
+}
+
+}  // namespace
+
+bool key_waiting() {
+    service_machine(true);
+    bool ready = sdl::type_ahead_holds_key();
+    if (poll_finds_nothing_new(sdl::read_clock().tick, ready)) {
+        wait_a_while(sdl::read_clock().milliseconds_to_next_tick, true);
+        ready = sdl::type_ahead_holds_key();
+    }
+    return ready;
+}
+
+std::uint8_t read_key() {
+    service_machine(true);
+    while (!sdl::type_ahead_holds_key()) wait_a_while(KEY_WAIT_SLICE_MS, true);
+    return sdl::take_key_byte();
+}
+
+std::uint32_t tick_count() {
+    service_machine(false);
+    sdl::ClockReading clock = sdl::read_clock();
+    if (poll_finds_nothing_new(clock.tick, sdl::type_ahead_holds_key())) {
+        wait_a_while(clock.milliseconds_to_next_tick, false);
+        clock = sdl::read_clock();
+    }
+    return clock.tick;
+}
+
+std::uint32_t seconds_of_day() {
+    service_machine(false);
+    return sdl::read_clock().second;
+}
+
+void delay_ms(unsigned milliseconds) {
+    service_machine(false);
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+        wait_a_while(static_cast<int>(std::min<long long>(left.count(), 1000)), false);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,203 @@
+// The window: opened only when there is something to show, so a start that
+// fails at once (no "quarfal.dat") never flashes one, and a machine without
+// a display can still print that message.
+//
+// A VGA monitor showed 320 x 200 (and the 640 x 400 text mode) on a 4:3
+// screen, so pixels were taller than wide. We keep that shape: the picture is
+// first enlarged nearest-neighbour by whole factors (crisp pixel edges), then
+// scaled smoothly the last bit to the 4:3 box, which blurs at most one row or
+// column at each pixel edge instead of making rows uneven.
+#include <algorithm>
+#include <string_view>
+
+#include "backend.h"
+
+namespace platform::sdl {
+namespace {
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* source = nullptr;  // the picture at its own size
+    int source_width = 0, source_height = 0;
+    SDL_Texture* enlarged = nullptr;  // the whole-factor enlargement
+    int enlarged_width = 0, enlarged_height = 0;
+    int refresh_ms = 16;
+    bool no_display = false;  // SDL video could not start; do not retry
+};
+
+Window& the_window() {
+    static Window window;
+    return window;
+}
+
+void drop_texture(SDL_Texture*& texture) {
+    if (texture) SDL_DestroyTexture(texture);
+    texture = nullptr;
+}
+
+// The largest whole multiple of 320 x 240 that takes up to 80 % of the
+// desktop: big enough to play, small enough to leave the desktop usable.
+SDL_Point default_window_size() {
+    SDL_Rect usable {0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const int factor = std::max(1, std::min(usable.w * 4 / 5 / 320, usable.h * 4 / 5 / 240));
+    return {320 * factor, 240 * factor};
+}
+
+SDL_Renderer* create_renderer(SDL_Window* window) {
+    // Vsync keeps a present from tearing; the presenter also never presents
+    // more often than the display refreshes, so a present rarely waits.
+    if (SDL_Renderer* renderer = SDL_CreateRenderer(
+            window, -1,
+            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE))
+        return renderer;
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+int display_refresh_ms(SDL_Window* window) {
+    SDL_DisplayMode mode {};
+    const int index = SDL_GetWindowDisplayIndex(window);
+    if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0 || mode.refresh_rate <= 0)
+        return 16;
+    return std::max(1, 1000 / mode.refresh_rate);
+}
+
+// The largest 4:3 rectangle centred in the output.
+SDL_Rect letterbox(int output_width, int output_height) {
+    int width = output_width;
+    int height = output_width * 3 / 4;
+    if (height > output_height) {
+        height = output_height;
+        width = output_height * 4 / 3;
+    }
+    return {(output_width - width) / 2, (output_height - height) / 2, width, height};
+}
+
+bool ensure_source_texture(Window& w, int width, int height) {
+    if (w.source && w.source_width == width && w.source_height == height) return true;
+    drop_texture(w.source);
+    w.source = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                 SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!w.source) return false;
+    SDL_SetTextureScaleMode(w.source, SDL_ScaleModeNearest);
+    w.source_width = width;
+    w.source_height = height;
+    return true;
+}
+
+// The whole-factor enlargement that the box is scaled from; null when the
+// box is itself a whole multiple (or the renderer cannot draw to textures).
+SDL_Texture* enlarged_texture(Window& w, const SDL_Rect& box) {
+    const int factor_x = std::max(1, (box.w + w.source_width - 1) / w.source_width);
+    const int factor_y = std::max(1, (box.h + w.source_height - 1) / w.source_height);
+    const bool exact = box.w == w.source_width * factor_x && box.h == w.source_height * factor_y;
+    if (exact || !SDL_RenderTargetSupported(w.renderer)) {
+        drop_texture(w.enlarged);
+        return nullptr;
+    }
+    const int width = w.source_width * factor_x;
+    const int height = w.source_height * factor_y;
+    if (w.enlarged && w.enlarged_width == width && w.enlarged_height == height) return w.enlarged;
+    drop_texture(w.enlarged);
+    w.enlarged = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!w.enlarged) return nullptr;
+    SDL_SetTextureScaleMode(w.enlarged, SDL_ScaleModeLinear);
+    w.enlarged_width = width;
+    w.enlarged_height = height;
+    return w.enlarged;
+}
+
+// Without a display SDL falls back to drivers that draw nowhere; a player
+// could then neither see nor type, so that counts as no display unless
+// someone asked for such a driver by name.
+bool shows_on_a_screen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    const std::string_view name = driver;
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked && name == asked;
+}
+
+}  // namespace
+
+bool window_is_open() { return the_window().window != nullptr; }
+
+bool open_window() {
+    Window& w = the_window();
+    if (w.window) return true;
+    if (w.no_display) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        w.no_display = true;
+        return false;
+    }
+    if (!shows_on_a_screen()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("no display found (is DISPLAY or WAYLAND_DISPLAY set?)");
+        w.no_display = true;
+        return false;
+    }
+    const SDL_Point size = default_window_size();
+    w.window = SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    w.renderer = w.window ? create_renderer(w.window) : nullptr;
+    if (!w.renderer) {
+        close_window();
+        w.no_display = true;
+        return false;
+    }
+    SDL_SetWindowMinimumSize(w.window, 320, 240);
+    w.refresh_ms = display_refresh_ms(w.window);
+    SDL_StartTextInput();
+    return true;
+}
+
+void close_window() {
+    Window& w = the_window();
+    drop_texture(w.enlarged);
+    drop_texture(w.source);
+    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    if (w.window) SDL_DestroyWindow(w.window);
+    w.renderer = nullptr;
+    w.window = nullptr;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void toggle_fullscreen() {
+    Window& w = the_window();
+    if (!w.window) return;
+    const bool fullscreen = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                            SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(w.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // The mouse has no use in the game; keep it off a fullscreen picture.
+    SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+    mark_screen_stale();
+}
+
+int refresh_interval_ms() { return the_window().refresh_ms; }
+
+void show_picture(std::span<const std::uint32_t> pixels, int width, int height) {
+    Window& w = the_window();
+    if (!w.renderer || !ensure_source_texture(w, width, height)) return;
+    SDL_UpdateTexture(w.source, nullptr, pixels.data(), width * 4);
+
+    int output_width = 0, output_height = 0;
+    SDL_GetRendererOutputSize(w.renderer, &output_width, &output_height);
+    const SDL_Rect box = letterbox(output_width, output_height);
+
+    SDL_Texture* shown = w.source;
+    if (SDL_Texture* enlarged = enlarged_texture(w, box)) {
+        SDL_SetRenderTarget(w.renderer, enlarged);
+        SDL_RenderCopy(w.renderer, w.source, nullptr, nullptr);
+        SDL_SetRenderTarget(w.renderer, nullptr);
+        shown = enlarged;
+    }
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    SDL_RenderCopy(w.renderer, shown, nullptr, &box);
+    SDL_RenderPresent(w.renderer);
+}
+
+}  // namespace platform::sdl

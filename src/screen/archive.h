@@ -1,0 +1,37 @@
+// The picture archive "quarfal.dat": an index at offset 80 and two PCX
+// pictures, the game background and the menu background.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "screen/buffers.h"
+
+constexpr const char* ARCHIVE_NAME = "quarfal.dat";
+constexpr long ARCHIVE_INDEX_OFFSET = 80;
+constexpr std::size_t ARCHIVE_INDEX_BYTES = 16;
+
+struct ImageSpan {
+    std::uint32_t start = 0;  // first byte of the picture
+    std::uint32_t end = 0;    // one past its last byte
+};
+
+struct ArchiveIndex {
+    ImageSpan game_image;
+    ImageSpan menu_image;
+};
+
+ArchiveIndex decode_archive_index(std::span<const std::uint8_t, ARCHIVE_INDEX_BYTES> bytes);
+
+constexpr std::uint8_t IMAGE_OK = 0;
+constexpr std::uint8_t IMAGE_NO_MEMORY = 0xFF;
+constexpr std::uint8_t IMAGE_NO_FILE = 0xFD;
+constexpr std::size_t IMAGE_CHUNK = 40000;
+
+// Sets the palette from the picture at [start, end) of the archive (keeping
+// the reserved entries) and decodes the picture into target at its own
+// window position.
+std::uint8_t load_archive_image(std::string_view archive_name, ScreenBuffer& target,
+                                std::span<const std::uint8_t> reserved, std::uint32_t start,
+                                std::uint32_t end);

@@ -1,0 +1,25 @@
+// The game screen: the background picture, the field's blocks in one of four
+// views, score, level, the frame, the next-piece preview and the row flash.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/game.h"
+
+constexpr int FIELD_ORIGIN_X = 105;
+constexpr int FIELD_ORIGIN_Y = 1;
+constexpr int TURNED_ORIGIN_X = 73;
+constexpr int TURNED_ORIGIN_Y = 20;
+constexpr std::uint8_t FLASH_COLOUR = 13;
+
+// The corners the renderer passes to its block fill for cell (x, y) of a
+// field of width w and height h in the given view (two corners, any order).
+struct BlockCorners {
+    int x1, y1, x2, y2;
+};
+BlockCorners block_corners(int view, int w, int h, int x, int y);
+
+// Composes the whole screen into game.game_buffer from game.background_buffer.
+// With a flash row (not -1) it also shows the screen, waits 100 ms, paints
+// the row, shows it again and waits 50 ms.
+void render_field(const Game& game, int view, int flash_row, int next_shape);

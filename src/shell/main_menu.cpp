@@ -1,0 +1,202 @@
+// The main menu: ten items under a highlight bar, six palette entries
+// rotating while it waits, and every other screen started from here.
+#include "shell/main_menu.h"
+
+#include <array>
+#include <cctype>
+#include <string_view>
+
+#include "engine/game_loop.h"
+#include "platform/platform.h"
+#include "screen/archive.h"
+#include "screen/font.h"
+#include "screen/palette.h"
+#include "shell/program.h"
+#include "shell/screens.h"
+
+namespace {
+
+constexpr int MENU_ITEM_COUNT = 10;
+constexpr int ITEM_PLAY = 0, ITEM_DIMENSIONS = 1, ITEM_PIECES = 2, ITEM_OPTIONS = 3, ITEM_PRACTICE = 4,
+              ITEM_HIGHSCORES = 5, ITEM_SAVE_PLAYBACK = 6, ITEM_SAVE_OPTIONS = 7, ITEM_PLAYBACK = 8,
+              ITEM_QUIT = 9;
+
+struct MenuItem {
+    std::string_view text;
+    std::uint8_t colour;
+};
+
+constexpr std::array<MenuItem, MENU_ITEM_COUNT> MENU_ITEMS = {{
+    {" (P)lay", 44},
+    {" (D)imensions Menu ", 48},
+    {" (E)xtended Piece Selection ", 10},
+    {" (O)ptions Menu ", 44},
+    {" (P)ractice on the current starting level", 44},
+    {" (H)ighscores", 44},
+    {" (S)ave Playback", 38},  // 15 while a recording waits to be saved
+    {" (S)ave options to configuration file", 46},
+    {" (P)layback", 46},
+    {" (Q)uit", 46},
+}};
+
+constexpr std::array<std::uint8_t, 6> MENU_CYCLE_ENTRIES = {1, 32, 55, 126, 127, 197};
+constexpr std::uint32_t MENU_CYCLE_TICKS = 4;
+
+struct MainMenu {
+    OwnedScreenBuffer background;
+    OwnedScreenBuffer work;
+    int cursor = 0;
+    std::uint32_t palette_step_time = 0;
+};
+
+void draw_menu(MainMenu& menu) {
+    ScreenBuffer& work = *menu.work;
+    copy_buffer(work, *menu.background);
+    fill_rect(0, 44 + 15 * menu.cursor, 319, 53 + 15 * menu.cursor, 33, work);
+    for (int i = 0; i < MENU_ITEM_COUNT; ++i) {
+        std::uint8_t colour = MENU_ITEMS[i].colour;
+        if (i == ITEM_SAVE_PLAYBACK && save_playback_available == 1) colour = 15;
+        draw_text(1, 46 + 15 * i, MENU_ITEMS[i].text, work, colour);
+    }
+    copy_buffer(video_memory(), work);
+}
+
+// Every entry takes the colour its predecessor in the list had.
+void rotate_menu_colours(MainMenu& menu) {
+    const std::uint32_t now = platform::tick_count();
+    if (now < menu.palette_step_time) menu.palette_step_time = now;  // midnight
+    if (now - menu.palette_step_time < MENU_CYCLE_TICKS) return;
+    const platform::DacEntry first = platform::get_dac_entry(MENU_CYCLE_ENTRIES[0]);
+    for (int k = 5; k >= 1; --k)
+        platform::set_dac_entry(MENU_CYCLE_ENTRIES[(k + 1) % 6], platform::get_dac_entry(MENU_CYCLE_ENTRIES[k]));
+    platform::set_dac_entry(MENU_CYCLE_ENTRIES[1], first);
+    menu.palette_step_time = now;
+}
+
+void wait_for_key(MainMenu& menu) {
+    while (!platform::key_waiting()) rotate_menu_colours(menu);
+}
+
+// The screens run while the menu has given its working buffer back.
+template <typename Screen>
+void run_without_work_buffer(MainMenu& menu, Screen screen) {
+    menu.work.reset();
+    screen();
+    menu.work = take_screen_buffer();
+}
+
+void start_game(MainMenu& menu, bool practice) {
+    recording_active = settings.recording == 1 ? 1 : 0;
+    practice_mode = practice ? 1 : 0;
+    run_without_work_buffer(menu, [] { play_game(level_fall_delay(settings.start_level)); });
+    if (settings.recording == 1) save_playback_available = 1;
+}
+
+void show_invalid_playback(const ScreenBuffer& background) {
+    ScreenBuffer& screen = video_memory();
+    copy_buffer(screen, background);
+    fill_rect(95, 92, 225, 103, 0, screen);
+    frame_rect(95, 92, 225, 103, 15, screen);
+    draw_text(97, 95, "Invalid Playback File", screen, 46);
+    if (platform::read_key() == 0) platform::read_key();
+}
+
+void run_playbacks(MainMenu& menu) {
+    run_without_work_buffer(menu, [&menu] {
+        std::array<char, 80> name{};
+        for (;;) {
+            run_playback_chooser(*menu.background, name);
+            if (name[0] == '\0') return;
+            const Settings settings_backup = settings;
+            if (play_recording(name.data()) != PLAYBACK_OK) show_invalid_playback(*menu.background);
+            settings = settings_backup;
+        }
+    });
+}
+
+void carry_out_item(MainMenu& menu) {
+    const ScreenBuffer& background = *menu.background;
+    switch (menu.cursor) {
+        case ITEM_PLAY: start_game(menu, false); break;
+        case ITEM_PRACTICE: start_game(menu, true); break;
+        case ITEM_DIMENSIONS: run_without_work_buffer(menu, [&] { run_dimensions_screen(background); }); break;
+        case ITEM_PIECES: run_without_work_buffer(menu, [&] { run_piece_selection(background); }); break;
+        case ITEM_OPTIONS: run_without_work_buffer(menu, [&] { run_options_menu(background); }); break;
+        case ITEM_HIGHSCORES: run_without_work_buffer(menu, [&] { show_high_scores(background); }); break;
+        case ITEM_SAVE_PLAYBACK:
+            run_without_work_buffer(menu, [&] { save_playback_dialog(background); });
+            menu.cursor = ITEM_PLAY;
+            break;
+        case ITEM_SAVE_OPTIONS: save_settings(); break;
+        case ITEM_PLAYBACK: run_playbacks(menu); break;
+        case ITEM_QUIT: shut_down();
+    }
+}
+
+// The arrows step over Save Playback while there is nothing to save.
+void move_bar(MainMenu& menu, int step) {
+    menu.cursor += step;
+    if (menu.cursor == ITEM_SAVE_PLAYBACK && save_playback_available == 0) menu.cursor += step;
+    if (menu.cursor > ITEM_QUIT) menu.cursor = ITEM_PLAY;
+    if (menu.cursor < ITEM_PLAY) menu.cursor = ITEM_QUIT;
+}
+
+// 'p' visits the three items that begin with P in turn.
+int next_p_item(int cursor) {
+    if (cursor == ITEM_PLAY) return ITEM_PRACTICE;
+    if (cursor == ITEM_PRACTICE) return ITEM_PLAYBACK;
+    if (cursor == ITEM_PLAYBACK) return ITEM_PLAY;
+    if (cursor < ITEM_PRACTICE) return ITEM_PLAY;
+    if (cursor < ITEM_PLAYBACK) return ITEM_PRACTICE;
+    return ITEM_PLAYBACK;
+}
+
+// 's' moves between the two save items while both can be chosen.
+int next_s_item(int cursor) {
+    if (save_playback_available != 1) return ITEM_SAVE_OPTIONS;
+    if (cursor == ITEM_SAVE_PLAYBACK) return ITEM_SAVE_OPTIONS;
+    if (cursor == ITEM_SAVE_OPTIONS) return ITEM_SAVE_PLAYBACK;
+    return cursor < ITEM_SAVE_PLAYBACK ? ITEM_SAVE_PLAYBACK : ITEM_SAVE_OPTIONS;
+}
+
+void apply_hotkey(MainMenu& menu, std::uint8_t key) {
+    switch (key) {
+        case 'p': menu.cursor = next_p_item(menu.cursor); break;
+        case 'r': menu.cursor = ITEM_PRACTICE; break;
+        case 'd': menu.cursor = ITEM_DIMENSIONS; break;
+        case 'e': menu.cursor = ITEM_PIECES; break;
+        case 'o': menu.cursor = ITEM_OPTIONS; break;
+        case 'h': menu.cursor = ITEM_HIGHSCORES; break;
+        case 'q': menu.cursor = ITEM_QUIT; break;
+        case 's': menu.cursor = next_s_item(menu.cursor); break;
+        default: break;
+    }
+}
+
+void handle_menu_key(MainMenu& menu) {
+    const auto key = static_cast<std::uint8_t>(std::tolower(platform::read_key()));
+    if (key == 13 || key == 10) carry_out_item(menu);
+    if (key == 0) {
+        const std::uint8_t scan = platform::read_key();
+        if (scan == platform::SCAN_DOWN) move_bar(menu, +1);
+        if (scan == platform::SCAN_UP) move_bar(menu, -1);
+        return;
+    }
+    apply_hotkey(menu, key);
+}
+
+}  // namespace
+
+void run_main_menu() {
+    platform::set_video_mode(platform::MODE_GRAPHICS);
+    MainMenu menu;
+    menu.background = take_screen_buffer();
+    menu.work = take_screen_buffer();
+    load_archive_image(ARCHIVE_NAME, *menu.background, RESERVED_COLOURS, archive_index.menu_image.start,
+                       archive_index.menu_image.end);
+    for (;;) {
+        draw_menu(menu);
+        wait_for_key(menu);
+        handle_menu_key(menu);
+    }
+}

@@ -1,0 +1,82 @@
+// The program's entry and every way out.
+#include "shell/program.h"
+
+#include "platform/platform.h"
+#include "scores/high_scores.h"
+#include "shell/main_menu.h"
+
+Settings settings;
+ArchiveIndex archive_index;
+std::uint8_t saved_video_mode = 0;
+std::uint16_t practice_mode = 0;
+std::uint16_t recording_active = 0;
+std::uint16_t save_playback_available = 0;
+
+namespace {
+
+constexpr const char* RECORDING_FILE = "record.dat";
+
+bool archive_exists() { return platform::file_open(ARCHIVE_NAME, "rb") != nullptr; }
+
+void load_archive_index() {
+    std::array<std::uint8_t, ARCHIVE_INDEX_BYTES> bytes{};
+    if (const platform::File archive = platform::file_open(ARCHIVE_NAME, "rb");
+        archive && platform::file_seek(archive.get(), ARCHIVE_INDEX_OFFSET))
+        platform::file_read(archive.get(), bytes.data(), bytes.size());
+    archive_index = decode_archive_index(bytes);
+}
+
+}  // namespace
+
+void program_entry() {
+    platform::set_break_handler(on_ctrl_break);
+    saved_video_mode = platform::get_video_mode();
+    if (!archive_exists()) {
+        platform::set_video_mode(saved_video_mode);
+        platform::console_set_colour(15);
+        platform::console_print("Can't find \"quarfal.dat\"! \r\n");
+        platform::console_set_colour(7);
+        platform::exit_program(1);
+    }
+    load_settings(settings);
+    load_archive_index();
+    load_high_scores();
+    run_main_menu();
+}
+
+void shut_down() {
+    platform::set_video_mode(saved_video_mode);
+    platform::file_delete(RECORDING_FILE);
+    platform::exit_program(0);
+}
+
+void on_ctrl_break() {
+    platform::set_video_mode(saved_video_mode);
+    platform::exit_program(0);
+}
+
+void fatal_out_of_memory() {
+    platform::set_video_mode(saved_video_mode);
+    platform::console_set_colour(15);
+    platform::console_print("Not enough memory!\n\r");
+    platform::console_print("Try removing resident programs from memory (TSRs).....\n\r");
+    platform::console_print("or rebooting your computer...\n\r");
+    platform::console_set_colour(10);
+    platform::console_print("Quarryfall will be waiting for you....!\n\r");
+    platform::read_key();
+    platform::console_set_colour(7);
+    platform::exit_program(1);
+}
+
+void save_settings() {
+    if (write_settings_file(settings)) return;
+    platform::set_video_mode(saved_video_mode);
+    platform::console_print("Couldn't create configuration file");
+    platform::exit_program(0);
+}
+
+OwnedScreenBuffer take_screen_buffer() {
+    OwnedScreenBuffer buffer = allocate_screen_buffer();
+    if (!buffer) fatal_out_of_memory();
+    return buffer;
+}

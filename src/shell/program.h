@@ -1,0 +1,32 @@
+// The records the whole program shares, set up at entry and kept for the
+// whole run, and the program's ways out.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/archive.h"
+#include "shell/settings.h"
+
+extern Settings settings;
+extern ArchiveIndex archive_index;
+extern std::uint8_t saved_video_mode;
+
+// Set by the main menu before each Play or Practice game.
+extern std::uint16_t practice_mode;
+extern std::uint16_t recording_active;
+// A recorded game waits to be saved under a name.
+extern std::uint16_t save_playback_available;
+
+// The program: start-up, then the main menu, which never returns.
+[[noreturn]] void program_entry();
+
+// The exits.
+[[noreturn]] void shut_down();
+[[noreturn]] void on_ctrl_break();
+[[noreturn]] void fatal_out_of_memory();
+
+// Saves the settings; a file that cannot be written ends the program.
+void save_settings();
+
+// A screen buffer from the heap, or the out-of-memory exit.
+OwnedScreenBuffer take_screen_buffer();

@@ -1,0 +1,55 @@
+// Everything the player can configure, as one 90-byte record of 45
+// little-endian words, kept in "options.cfg" and copied into recordings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+constexpr int SHAPE_COUNT = 31;
+constexpr int ACTION_KEY_COUNT = 5;
+constexpr std::size_t SETTINGS_BYTES = 90;
+constexpr const char* SETTINGS_FILE = "options.cfg";
+
+// A key as the game compares it: an ordinary key is its character, an
+// extended key 0x100 plus its scan code.
+using KeyCode = std::uint16_t;
+constexpr KeyCode EXTENDED_KEY = 0x100;
+
+enum ActionKey { KEY_LEFT = 0, KEY_RIGHT = 1, KEY_DROP = 2, KEY_ROTATE = 3, KEY_ONE_DOWN = 4 };
+
+struct Settings {
+    std::int16_t field_width = 0;
+    std::int16_t field_height = 0;
+    std::uint16_t show_preview = 0;
+    std::uint16_t colour_mode = 0;
+    std::int16_t starting_rows = 0;
+    std::uint16_t bouncing = 0;
+    std::uint16_t bombs = 0;
+    std::int16_t start_level = 0;
+    std::uint16_t recording = 0;
+    std::array<KeyCode, ACTION_KEY_COUNT> keys{};
+    std::array<std::uint16_t, SHAPE_COUNT> shape_enabled{};  // low byte 1: takes part
+
+    bool operator==(const Settings&) const = default;
+};
+
+using SettingsBytes = std::array<std::uint8_t, SETTINGS_BYTES>;
+
+SettingsBytes encode_settings(const Settings& settings);
+Settings decode_settings(std::span<const std::uint8_t, SETTINGS_BYTES> bytes);
+
+// The defaults, written into a zeroed record.
+void set_default_settings(Settings& settings);
+
+// Replaces every field whose value the game cannot use (a size outside
+// 5..20 x 5..25, a switch that is neither 0 nor 1, starting rows outside 0..4,
+// a level outside 0..9) by its default; other fields stay as they are.
+void repair_settings(Settings& settings);
+
+// At start-up: "options.cfg" whole, or the defaults.
+void load_settings(Settings& settings);
+
+// Writes "options.cfg" through a temporary file, so the old file survives
+// any failure. Returns false when the file could not be written.
+bool write_settings_file(const Settings& settings);

@@ -1,0 +1,114 @@
+// The program's start-up and every way out, run whole through the headless
+// machine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/headless_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(Startup, WithoutTheArchiveItSaysSoAndEndsWithStatusOne) {
+    const GameDir dir = make_game_dir(false);
+    const HeadlessRun run = run_headless(dir, "wait 5\n");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.output, "Can't find \"quarfal.dat\"! \r\n");
+    for (const auto& entry : fs::directory_iterator(dir.path))
+        EXPECT_EQ(entry.path().filename(), "script.txt") << "no file is made";
+}
+
+TEST(Startup, FirstStartShowsTheMenuAndQuitDeletesTheRecording) {
+    const GameDir dir = make_game_dir();
+    write_file(dir.path / "record.dat", {1, 2, 3});
+    const HeadlessRun run = run_headless(dir, "wait 2\nshot menu.png\nkey q\nkey enter\nwait 2\n");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(fs::exists(dir.path / "record.dat"));
+    EXPECT_FALSE(fs::exists(dir.path / "options.cfg"));  // nothing is saved on the way out
+    const Png menu = read_png(dir.path / "menu.png");
+    ASSERT_EQ(menu.width, 320);
+    ASSERT_EQ(menu.height, 200);
+    for (int x : {0, 100, 318}) {
+        EXPECT_EQ(menu.at(x, 44), 33);  // the bar on Play
+        EXPECT_EQ(menu.at(x, 52), 33);
+    }
+    EXPECT_EQ(menu.at(9, 46), 44);    // the top of '(' in " (P)lay"
+    EXPECT_EQ(menu.at(9, 136), 38);   // " (S)ave Playback" while nothing was recorded
+    EXPECT_EQ(menu.at(9, 181), 46);   // " (Q)uit"
+}
+
+TEST(Startup, CtrlBreakEndsAtOnceAndLeavesTheRecording) {
+    const GameDir dir = make_game_dir();
+    write_file(dir.path / "record.dat", {1, 2, 3});
+    const HeadlessRun run = run_headless(dir, "wait 3\nbreak\nwait 50\nkey q\nkey enter\n");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(fs::exists(dir.path / "record.dat"));
+}
+
+TEST(Startup, OutOfMemoryPrintsItsLinesWaitsForAKeyAndEndsWithStatusOne) {
+    const GameDir dir = make_game_dir();
+    const HeadlessRun run = run_headless(dir, "fail alloc\nwait 30\nkey x\n");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.output,
+              "Not enough memory!\n\r"
+              "Try removing resident programs from memory (TSRs).....\n\r"
+              "or rebooting your computer...\n\r"
+              "Quarryfall will be waiting for you....!\n\r");
+    // Without the key the wait never ends; the script running out is a break.
+    EXPECT_EQ(run_headless(make_game_dir(), "fail alloc\nwait 30\n").exit_status, 0);
+}
+
+TEST(Startup, SaveOptionsWritesTheRecordAndAFailureKeepsTheOldFile) {
+    const GameDir dir = make_game_dir();
+    EXPECT_EQ(run_headless(dir, "key s\nkey enter\nkey enter\nwait 2\nbreak\n").exit_status, 0);
+    const std::vector<std::uint8_t> saved = read_file(dir.path / "options.cfg");
+    ASSERT_EQ(saved.size(), 90u);
+    EXPECT_EQ(saved[0], 10);
+    EXPECT_EQ(saved[2], 20);
+
+    // A place where the new file cannot be made: the message, status 0, and
+    // the old file as it was.
+    write_file(dir.path / "options.cfg", std::vector<std::uint8_t>(saved.begin(), saved.end()));
+    fs::create_directory(dir.path / "options.cfg.new");
+    const HeadlessRun failed = run_headless(dir, "key s\nkey enter\nwait 2\n");
+    EXPECT_EQ(failed.exit_status, 0);
+    EXPECT_EQ(failed.output, "Couldn't create configuration file");
+    EXPECT_EQ(read_file(dir.path / "options.cfg"), saved);
+}
+
+TEST(Startup, DamagedSettingsFilesStartWithUsableValues) {
+    const GameDir dir = make_game_dir();
+    std::vector<std::uint8_t> bad(90, 0);
+    bad[0] = 44;  // width 300
+    bad[1] = 1;
+    write_file(dir.path / "options.cfg", bad);
+    EXPECT_EQ(run_headless(dir, "wait 2\nkey enter\nwait 40\nkey q\nwait 3\nbreak\n").exit_status, 0);
+    write_file(dir.path / "options.cfg", {1, 2, 3});
+    EXPECT_EQ(run_headless(dir, "wait 2\nkey enter\nwait 40\nkey q\nwait 3\nbreak\n").exit_status, 0);
+}
+
+TEST(Startup, TheMenuColoursKeepTurningPastMidnight) {
+    const GameDir dir = make_game_dir();
+    const HeadlessRun run = run_headless(dir,
+                                         "time 23:59:59\nwait 30\nshot a.png\nwait 5\nshot b.png\n"
+                                         "wait 5\nshot c.png\n");
+    EXPECT_EQ(run.exit_status, 0);
+    const Png a = read_png(dir.path / "a.png"), b = read_png(dir.path / "b.png"), c = read_png(dir.path / "c.png");
+    // Each step gives every entry its predecessor's colour: b and c are a
+    // turned on by some steps.
+    const int entries[6] = {1, 32, 55, 126, 127, 197};
+    auto turned_by = [&](const Png& from, const Png& to) {
+        for (int k = 1; k < 6; ++k) {
+            bool all = true;
+            for (int i = 0; i < 6; ++i) all = all && to.palette[entries[(i + k) % 6]] == from.palette[entries[i]];
+            if (all) return k;
+        }
+        return 0;
+    };
+    EXPECT_NE(turned_by(a, b), 0);
+    EXPECT_NE(turned_by(b, c), 0);
+}
+
+}  // namespace

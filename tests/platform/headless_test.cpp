@@ -1,0 +1,105 @@
+#include "platform/headless/headless.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+struct ScriptEnded {};
+[[noreturn]] void throw_script_ended() { throw ScriptEnded{}; }
+
+headless::Script parse(std::string_view text) {
+    headless::Script script;
+    std::string error;
+    EXPECT_TRUE(headless::parse_script(text, script, error)) << error;
+    return script;
+}
+
+void start(std::string_view text) {
+    headless::start_machine(parse(text));
+    platform::set_break_handler(throw_script_ended);
+}
+
+TEST(HeadlessScript, ReadsEveryCommand) {
+    const headless::Script s = parse(
+        "time 12:34:56\n"
+        "# a comment\n"
+        "wait 18   # a second\n"
+        "key Q\nkey enter\nkey f10\nkey #\nkey space\n"
+        "type a#b \n"
+        "shot menu.png\nbreak\nfail alloc\nfail write 100\n");
+    EXPECT_EQ(s.start_seconds, 12u * 3600 + 34 * 60 + 56);
+    ASSERT_EQ(s.commands.size(), 14u);
+    EXPECT_EQ(s.commands[0].count, 18u);
+    EXPECT_EQ(s.commands[1].key.character, 'Q');
+    EXPECT_EQ(s.commands[2].key.character, 13);
+    EXPECT_EQ(s.commands[3].key.scan, 0x44);
+    EXPECT_EQ(s.commands[4].key.character, '#');
+    EXPECT_EQ(s.commands[5].key.character, ' ');
+    EXPECT_EQ(s.commands[7].key.character, '#');
+    EXPECT_EQ(s.commands[9].key.character, ' ');  // "type" keeps trailing blanks
+    EXPECT_EQ(s.commands[10].file, "menu.png");
+    EXPECT_EQ(s.commands[11].kind, headless::CommandKind::BREAK);
+    EXPECT_EQ(s.commands[13].count, 100u);
+}
+
+TEST(HeadlessScript, BadLinesAreNamed) {
+    for (const char* text : {"wait x", "key nothing", "key f11", "jump 3", "time 25:00:00", "wait 1\ntime 01:00:00",
+                             "fail disk", "shot"}) {
+        headless::Script s;
+        std::string error;
+        EXPECT_FALSE(headless::parse_script(text, s, error)) << text;
+        EXPECT_TRUE(error.starts_with("line ")) << error;
+    }
+}
+
+TEST(HeadlessMachine, KeysArriveWhenTheClockReachesThemAndExtendedKeysComeInTwo) {
+    start("wait 10\nkey left\nkey a\nwait 5\n");
+    EXPECT_EQ(platform::tick_count(), 0u);
+    EXPECT_EQ(platform::read_key(), 0);  // waits for the key: the clock runs on
+    EXPECT_EQ(platform::tick_count(), 10u);
+    EXPECT_EQ(platform::read_key(), platform::SCAN_LEFT);
+    EXPECT_TRUE(platform::key_waiting());
+    EXPECT_EQ(platform::read_key(), 'a');
+    EXPECT_THROW(platform::read_key(), ScriptEnded);
+}
+
+TEST(HeadlessMachine, PollingWithNothingNewLetsTheClockRun) {
+    start("wait 100\n");
+    std::uint32_t last = platform::tick_count();
+    int polls = 0;
+    while (platform::tick_count() < 20) ++polls;
+    EXPECT_LT(polls, 100);  // a tick passes every few polls, not every million
+    EXPECT_GE(platform::tick_count(), last + 20);
+}
+
+TEST(HeadlessMachine, DelaysAndTheEndOfTheScript) {
+    start("wait 4\n");
+    platform::delay_ms(110);  // two ticks
+    EXPECT_EQ(platform::tick_count(), 2u);
+    EXPECT_THROW(platform::delay_ms(1000), ScriptEnded);
+}
+
+TEST(HeadlessMachine, TypeAheadHoldsFifteenKeys) {
+    start("type abcdefghijklmnopq\nwait 1\n");
+    int count = 0;
+    while (platform::key_waiting()) {
+        platform::read_key();
+        ++count;
+    }
+    EXPECT_EQ(count, 15);
+}
+
+TEST(HeadlessMachine, TheClockStartsAtTheScriptTimeAndWrapsAtMidnight) {
+    start("time 23:59:59\nwait 40\n");
+    const std::uint32_t start_tick = platform::tick_count();
+    EXPECT_EQ(start_tick, 86399ull * 1193182 / 65536);
+    EXPECT_EQ(platform::seconds_of_day(), 86399u);
+    while (platform::tick_count() >= start_tick) {
+    }
+    EXPECT_LT(platform::tick_count(), 20u);
+    EXPECT_EQ(platform::seconds_of_day(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// make-archive: writes the picture archive "quarfal.dat".
+//
+//   make-archive [--png DIR] OUT.dat                 draws our own two pictures
+//   make-archive [--png DIR] OUT.dat GAME.pcx MENU.pcx  packs two PCX pictures
+//
+// --png DIR also writes the two pictures as game.png and menu.png into DIR,
+// for looking at them.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "make_archive/archive_writer.h"
+#include "make_archive/pcx_reader.h"
+#include "make_archive/pcx_writer.h"
+#include "make_archive/pictures.h"
+#include "platform/png_writer.h"
+
+namespace {
+
+using archive_maker::DecodedPcx;
+
+struct Options {
+    std::string output;
+    std::string png_directory;
+    std::vector<std::string> pictures;  // none, or game and menu
+};
+
+constexpr const char* USAGE =
+    "usage: make-archive [--png DIR] OUT.dat [GAME.pcx MENU.pcx]\n"
+    "  Without PCX files it draws the game and menu pictures itself.\n";
+
+std::optional<Options> parse_arguments(int argc, char** argv) {
+    Options options;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--png") {
+            if (i + 1 >= argc) return std::nullopt;
+            options.png_directory = argv[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return std::nullopt;
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 1 && positional.size() != 3) return std::nullopt;
+    options.output = positional[0];
+    options.pictures.assign(positional.begin() + 1, positional.end());
+    return options;
+}
+
+std::optional<std::vector<std::uint8_t>> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool write_pngs(const std::string& directory, const DecodedPcx& game, const DecodedPcx& menu) {
+    const std::string base = directory.empty() || directory.back() == '/' ? directory : directory + "/";
+    for (const auto& [name, picture] : {std::pair{"game.png", &game}, std::pair{"menu.png", &menu}}) {
+        const std::string path = base + name;
+        if (!platform::write_indexed_png(path, picture->pixels, picture->palette)) {
+            std::fprintf(stderr, "make-archive: cannot write %s\n", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads and checks one supplied picture; false (with a message) when it will
+// not do.
+bool load_supplied(const std::string& path, std::vector<std::uint8_t>& bytes, DecodedPcx& picture) {
+    std::optional<std::vector<std::uint8_t>> file = read_file(path);
+    if (!file) {
+        std::fprintf(stderr, "make-archive: cannot read %s\n", path.c_str());
+        return false;
+    }
+    const std::string problem = archive_maker::read_pcx(*file, picture);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "make-archive: %s will not do as a picture: %s\n", path.c_str(),
+                     problem.c_str());
+        return false;
+    }
+    bytes = std::move(*file);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> options = parse_arguments(argc, argv);
+    if (!options) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    std::vector<std::uint8_t> game_pcx, menu_pcx;
+    DecodedPcx game, menu;
+    if (options->pictures.empty()) {
+        const archive_maker::Pictures pictures = archive_maker::draw_pictures();
+        game_pcx = archive_maker::encode_pcx(pictures.game.pixels, pictures.game.palette);
+        menu_pcx = archive_maker::encode_pcx(pictures.menu.pixels, pictures.menu.palette);
+        game = {pictures.game.pixels, pictures.game.palette};
+        menu = {pictures.menu.pixels, pictures.menu.palette};
+    } else if (!load_supplied(options->pictures[0], game_pcx, game) ||
+               !load_supplied(options->pictures[1], menu_pcx, menu)) {
+        return 1;
+    }
+    if (!write_file(options->output, archive_maker::build_archive(game_pcx, menu_pcx))) {
+        std::fprintf(stderr, "make-archive: cannot write %s\n", options->output.c_str());
+        return 1;
+    }
+    if (!options->png_directory.empty() && !write_pngs(options->png_directory, game, menu)) return 1;
+    return 0;
+}
