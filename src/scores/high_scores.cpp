@@ -4,8 +4,16 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "shell/program.h"
 
 HighScoreTable high_score_table;
+
+namespace {
+
+// The new table is written here first and then renamed over the old file.
+constexpr const char* HIGH_SCORE_TEMP_FILE = "highscrs.dat.new";
+
+}  // namespace
 
 HighScoreBytes encode_high_scores(const HighScoreTable& table) {
     HighScoreBytes bytes{};
@@ -47,5 +55,51 @@ void load_high_scores() {
     high_score_table = decode_high_scores(bytes);
 }
 
-// The name entry and the table screen come with the high-score screens.
-void insert_high_score(std::array<std::uint8_t, 64000>&, std::uint32_t, int) {}
+int high_score_place(const HighScoreTable& table, std::uint32_t score) {
+    for (int place = 0; place < HIGH_SCORE_COUNT; ++place)
+        if (score > table[static_cast<std::size_t>(place)].score) return place;
+    return HIGH_SCORE_COUNT;
+}
+
+void add_high_score_entry(HighScoreTable& table, int place, const HighScoreName& name, std::uint32_t score,
+                          int end_level, const Settings& game_settings) {
+    if (place < 0 || place >= HIGH_SCORE_COUNT) return;
+    std::copy_backward(table.begin() + place, table.end() - 1, table.end());
+    HighScoreEntry& entry = table[static_cast<std::size_t>(place)];
+    entry.name = name;
+    entry.score = score;
+    // One byte each: the low byte of the value.
+    entry.end_level = static_cast<std::uint8_t>(end_level);
+    entry.start_level = static_cast<std::uint8_t>(game_settings.start_level);
+    entry.field_width = static_cast<std::uint8_t>(game_settings.field_width);
+    entry.field_height = static_cast<std::uint8_t>(game_settings.field_height);
+}
+
+void insert_high_score(ScreenBuffer& game_buffer, std::uint32_t score, int end_level) {
+    const int place = high_score_place(high_score_table, score);
+    if (place == HIGH_SCORE_COUNT) return;
+    HighScoreName name{};
+    enter_high_score_name(game_buffer, name);
+    add_high_score_entry(high_score_table, place, name, score, end_level, settings);
+    save_high_scores();
+}
+
+bool write_high_score_file(const HighScoreTable& table) {
+    const HighScoreBytes bytes = encode_high_scores(table);
+    platform::File file = platform::file_open(HIGH_SCORE_TEMP_FILE, "wb+");
+    if (!file) return false;
+    bool written = platform::file_write(file.get(), bytes.data(), bytes.size()) == bytes.size();
+    // The close flushes the last bytes; a failure there is a failed write.
+    written = platform::file_close(file) && written;
+    if (written && platform::file_rename(HIGH_SCORE_TEMP_FILE, HIGH_SCORE_FILE)) return true;
+    platform::file_delete(HIGH_SCORE_TEMP_FILE);
+    return false;
+}
+
+void save_high_scores() {
+    if (write_high_score_file(high_score_table)) return;
+    platform::set_video_mode(platform::MODE_TEXT);
+    platform::console_print("Can't open high scores file");
+    if (platform::read_key() == 0) platform::read_key();
+    platform::set_video_mode(platform::MODE_GRAPHICS);
+}

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <span>
 
+#include "screen/buffers.h"
+#include "shell/settings.h"
+
 constexpr int HIGH_SCORE_COUNT = 10;
 constexpr std::size_t HIGH_SCORE_ENTRY_BYTES = 28;
 constexpr std::size_t HIGH_SCORE_NAME_BYTES = 19;
@@ -22,6 +25,7 @@ struct HighScoreEntry {
 };
 
 using HighScoreTable = std::array<HighScoreEntry, HIGH_SCORE_COUNT>;
+using HighScoreName = std::array<std::uint8_t, HIGH_SCORE_NAME_BYTES>;
 using HighScoreBytes = std::array<std::uint8_t, HIGH_SCORE_TABLE_BYTES>;
 
 extern HighScoreTable high_score_table;
@@ -33,8 +37,29 @@ HighScoreTable decode_high_scores(std::span<const std::uint8_t, HIGH_SCORE_TABLE
 // otherwise ten empty entries.
 void load_high_scores();
 
+// The place a score takes: before the first entry with a lower score, so
+// below every entry with an equal or higher one. HIGH_SCORE_COUNT when it
+// beats none.
+int high_score_place(const HighScoreTable& table, std::uint32_t score);
+
+// Moves the entries from place on one down (the last is lost) and fills the
+// entry at place from the game's settings. Its reserved byte is left alone.
+void add_high_score_entry(HighScoreTable& table, int place, const HighScoreName& name, std::uint32_t score,
+                          int end_level, const Settings& game_settings);
+
 // After a normal game's "GAME OVER!": a score that beats an entry asks for
-// the player's name on the game screen (game_buffer holds it) and enters the
-// table, which is then saved.
-void insert_high_score(std::array<std::uint8_t, 64000>& game_buffer, std::uint32_t score,
-                       int end_level);
+// the player's name on the game screen (game_buffer holds it), enters the
+// table and saves it.
+void insert_high_score(ScreenBuffer& game_buffer, std::uint32_t score, int end_level);
+
+// The pop-up on the game screen that asks for the name (18 characters at
+// most, zero-terminated).
+void enter_high_score_name(ScreenBuffer& game_buffer, HighScoreName& name);
+
+// Writes "highscrs.dat" through a temporary file, so the old file survives
+// any failure. Returns false when it could not be written.
+bool write_high_score_file(const HighScoreTable& table);
+
+// Writes the table; a failure is told on the text screen, which waits for a
+// key before going back to graphics. The table in memory keeps its entries.
+void save_high_scores();

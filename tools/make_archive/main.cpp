@@ -3,13 +3,15 @@
 //   make-archive [--png DIR] OUT.dat                 draws our own two pictures
 //   make-archive [--png DIR] OUT.dat GAME.pcx MENU.pcx  packs two PCX pictures
 //
-// --png DIR also writes the two pictures as game.png and menu.png into DIR,
-// for looking at them.
+// --png DIR also writes the two pictures as game.png and menu.png into DIR
+// (made if need be), for looking at them.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "make_archive/archive_writer.h"
@@ -65,6 +67,8 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 
 bool write_pngs(const std::string& directory, const DecodedPcx& game, const DecodedPcx& menu) {
+    std::error_code ignored;
+    std::filesystem::create_directories(directory, ignored);
     const std::string base = directory.empty() || directory.back() == '/' ? directory : directory + "/";
     for (const auto& [name, picture] : {std::pair{"game.png", &game}, std::pair{"menu.png", &menu}}) {
         const std::string path = base + name;

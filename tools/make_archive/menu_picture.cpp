@@ -31,11 +31,11 @@ ArtCanvas paint_menu_art() {
     place.unit = 3.2f;
     place.gap = 1.5f;
     place.left = (ART_WIDTH - text_width(title, place.unit, place.gap)) / 2.0f;
-    place.top = 4.0f;
+    place.top = 3.0f;
     const Carving carving = carve_text(title, place, 0, 0, ART_WIDTH, 40, 3.0f, 1.4f);
     gild_carving(canvas, carving);
 
-    draw_glowing_vein(canvas, 0, ART_WIDTH - 1, 38.5f, SEED + 200);
+    draw_glowing_vein(canvas, {0, ART_WIDTH - 1, 38.5f, 0.0f, 0, 42}, SEED + 200);
     draw_gem(canvas, 13, 18, 6, 0);
     draw_gem(canvas, 306, 18, 6, 3);
     return canvas;

@@ -59,18 +59,21 @@ void add_glow(ArtCanvas& canvas, float centre_x, float centre_y, float radius, R
         }
 }
 
-void draw_glowing_vein(ArtCanvas& canvas, int x_left, int x_right, float centre, std::uint32_t seed) {
+void draw_glowing_vein(ArtCanvas& canvas, const VeinPath& path, std::uint32_t seed) {
     const Rgb glow{0.10f, 0.28f, 0.75f};
-    for (int x = x_left; x <= x_right; ++x) {
+    for (int x = path.x_left; x <= path.x_right; ++x) {
         const float fx = static_cast<float>(x);
-        const float y_mid = centre + 2.2f * (fbm(fx / 40.0f, 0.3f, seed, 3) - 0.5f) * 2.0f +
-                            0.8f * std::sin(fx / 9.0f);
+        const float y_mid = path.start + path.rise * static_cast<float>(x - path.x_left) +
+                            2.2f * (fbm(fx / 40.0f, 0.3f, seed, 3) - 0.5f) * 2.0f + 0.8f * std::sin(fx / 9.0f);
         const float half = 0.6f + 1.5f * fbm(fx / 14.0f, 7.7f, seed + 1, 2);
         for (int y = static_cast<int>(y_mid) - 8; y <= static_cast<int>(y_mid) + 8; ++y) {
-            if (y < 0 || y >= ART_HEIGHT) continue;
+            if (y < path.clip_top || y > path.clip_bottom) continue;
             const float d = std::abs(static_cast<float>(y) - y_mid);
             if (d <= half) {
-                fix_entry(canvas, x, y, cycle_entry(x / 4));
+                // Slanted crystals, so the light seems to run through facets.
+                const float slant = fx + 1.5f * (static_cast<float>(y) - y_mid) +
+                                    3.0f * value_noise(fx / 6.0f, static_cast<float>(y) / 3.0f, seed + 2);
+                fix_entry(canvas, x, y, cycle_entry(static_cast<int>(std::floor(slant / 4.0f))));
                 continue;
             }
             const float a = 0.75f * std::exp(-(d - half) / 1.8f);

@@ -23,10 +23,16 @@ void gild_carving(ArtCanvas& canvas, const Carving& carving);
 // A carving left in the bare stone: the facets darken or lighten the stone.
 void shade_carving(ArtCanvas& canvas, const Carving& carving);
 
-// A vein of crystal running across the picture from x_left to x_right around
-// row `centre`, its core in the rotating entries (the light runs rightwards),
-// with a blue glow in the stone around it.
-void draw_glowing_vein(ArtCanvas& canvas, int x_left, int x_right, float centre, std::uint32_t seed);
+// A vein of crystal running from x_left to x_right, starting at row `start`
+// and climbing `rise` rows per column, its core in the rotating entries (the
+// light runs rightwards) with a blue glow in the stone around it. Nothing is
+// drawn outside `clip`.
+struct VeinPath {
+    int x_left = 0, x_right = 0;
+    float start = 0, rise = 0;
+    int clip_top = 0, clip_bottom = ART_HEIGHT - 1;
+};
+void draw_glowing_vein(ArtCanvas& canvas, const VeinPath& path, std::uint32_t seed);
 
 // A small cut gem, its facets in the rotating entries so that a glint runs
 // round it; `phase` shifts where the glint starts.

@@ -32,7 +32,7 @@ Palette build_shared_palette(std::span<const ArtCanvas* const> canvases,
 
 // Maps the free pixels to the nearest usable entry (with gentle error
 // diffusion), and the fixed pixels to their entries. `avoid` lists entries
-// that only fixed pixels may use (animated or special ones).
+// that only hand-placed pixels may use (the animated ones, the well, the bomb).
 IndexedPicture map_to_palette(const ArtCanvas& canvas, const Palette& palette,
                               std::span<const int> avoid);
 

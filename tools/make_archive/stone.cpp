@@ -181,6 +181,15 @@ void cut_well(Surface& surface, const std::vector<Rect>& area, float depth, floa
     }
 }
 
+void raise_panel(Surface& surface, const Rect& area, float lift, float rim) {
+    for (int y = area.top; y <= area.bottom; ++y)
+        for (int x = area.left; x <= area.right; ++x) {
+            const int inward = std::min({x - area.left, area.right - x, y - area.top, area.bottom - y});
+            const float t = std::min(1.0f, (static_cast<float>(inward) + 0.5f) / rim);
+            surface.height.values[index_of(x, y)] += lift * t;
+        }
+}
+
 void light_surface(const Surface& surface, ArtCanvas& canvas, const Rect& area, float steepness) {
     for (int y = area.top; y <= area.bottom; ++y)
         for (int x = area.left; x <= area.right; ++x) {

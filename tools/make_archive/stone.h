@@ -36,6 +36,10 @@ void paint_polished_slab(Surface& surface, const Rect& area, std::uint32_t seed)
 // as a well cut into the stone.
 void cut_well(Surface& surface, const std::vector<Rect>& area, float depth, float rim);
 
+// Lifts the area by `lift`, with a bevel `rim` pixels wide inside its edge,
+// as a panel standing proud of the stone around it.
+void raise_panel(Surface& surface, const Rect& area, float lift, float rim);
+
 // Lights the surface into the canvas for every pixel of `area`.
 void light_surface(const Surface& surface, ArtCanvas& canvas, const Rect& area, float steepness);
 

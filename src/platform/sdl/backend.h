@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -104,8 +105,8 @@ void draw_text_console(const TextConsole& console, std::span<std::uint32_t> pixe
 // ---- console_font.cpp: the bitmap font of the text console ---------------------
 
 constexpr int GLYPH_WIDTH = 5;
-constexpr int GLYPH_HEIGHT = 7;
-// Seven rows of five pixels, bit 4 leftmost; characters outside 32..126 are
+constexpr int GLYPH_HEIGHT = 8;
+// Eight rows of five pixels, bit 4 leftmost; characters outside 32..126 are
 // drawn as a box.
 const std::uint8_t* glyph_rows(char character);
 

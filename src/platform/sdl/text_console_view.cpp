@@ -9,10 +9,10 @@
 namespace platform::sdl {
 namespace {
 
-// The 5 x 7 glyph is drawn with doubled rows, one pixel in from the cell's
-// top-left corner, leaving a gap to the next cell on every side.
+// The 5 x 8 glyph is drawn with doubled rows, which fills the cell's
+// height; the empty descender row of most characters spaces the lines.
 constexpr int GLYPH_LEFT = 1;
-constexpr int GLYPH_TOP = 1;
+constexpr int GLYPH_TOP = 0;
 constexpr int CURSOR_TOP = 14;
 
 std::uint32_t console_colour(std::uint8_t colour) {

@@ -7,6 +7,11 @@
 // first enlarged nearest-neighbour by whole factors (crisp pixel edges), then
 // scaled smoothly the last bit to the 4:3 box, which blurs at most one row or
 // column at each pixel edge instead of making rows uneven.
+//
+// A graphics card does the two steps itself (a render target, then a linear
+// copy). Without one (a virtual X server, or Mesa's software rasteriser) our
+// own scaler writes the finished box straight into the window's pixels,
+// which costs a fraction of what a software renderer spends on the steps.
 #include <algorithm>
 #include <string_view>
 
@@ -17,11 +22,13 @@ namespace {
 
 struct Window {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* source = nullptr;  // the picture at its own size
+    SDL_Renderer* renderer = nullptr;  // null: we draw into the window surface
+    SDL_Texture* source = nullptr;     // the picture at its own size
     int source_width = 0, source_height = 0;
-    SDL_Texture* enlarged = nullptr;  // the whole-factor enlargement
+    SDL_Texture* enlarged = nullptr;   // the whole-factor enlargement
     int enlarged_width = 0, enlarged_height = 0;
+    ScaleAxis across, down;            // the CPU scaler's maps ...
+    int mapped_width = 0, mapped_height = 0;  // ... for a source of this size
     int refresh_ms = 16;
     bool no_display = false;  // SDL video could not start; do not retry
 };
@@ -36,6 +43,18 @@ void drop_texture(SDL_Texture*& texture) {
     texture = nullptr;
 }
 
+// Without a display SDL falls back to drivers that draw nowhere; a player
+// could then neither see nor type, so that counts as no display unless
+// someone asked for such a driver by name.
+bool shows_on_a_screen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    const std::string_view name = driver;
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked && name == asked;
+}
+
 // The largest whole multiple of 320 x 240 that takes up to 80 % of the
 // desktop: big enough to play, small enough to leave the desktop usable.
 SDL_Point default_window_size() {
@@ -45,14 +64,36 @@ SDL_Point default_window_size() {
     return {320 * factor, 240 * factor};
 }
 
-SDL_Renderer* create_renderer(SDL_Window* window) {
+// A software rasteriser (Mesa's llvmpipe, say) filters textures slowly;
+// SDL counts it as accelerated all the same, so ask OpenGL for its name.
+bool rasterises_in_software(SDL_Renderer* renderer) {
+    SDL_RendererInfo info {};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+    if (!std::string_view(info.name).starts_with("opengl")) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned GL_RENDERER_NAME = 0x1F01;
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get_string ? get_string(GL_RENDERER_NAME) : nullptr;
+    if (!name) return false;
+    const std::string_view gl_renderer = reinterpret_cast<const char*>(name);
+    for (std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (gl_renderer.find(software) != std::string_view::npos) return true;
+    return false;
+}
+
+// A renderer backed by a graphics card, or null.
+SDL_Renderer* create_card_renderer(SDL_Window* window) {
     // Vsync keeps a present from tearing; the presenter also never presents
     // more often than the display refreshes, so a present rarely waits.
-    if (SDL_Renderer* renderer = SDL_CreateRenderer(
-            window, -1,
-            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE))
-        return renderer;
-    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Renderer* renderer = SDL_CreateRenderer(
+        window, -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (renderer && rasterises_in_software(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    return renderer;
 }
 
 int display_refresh_ms(SDL_Window* window) {
@@ -74,6 +115,8 @@ SDL_Rect letterbox(int output_width, int output_height) {
     return {(output_width - width) / 2, (output_height - height) / 2, width, height};
 }
 
+// ---- with a graphics card ----------------------------------------------------
+
 bool ensure_source_texture(Window& w, int width, int height) {
     if (w.source && w.source_width == width && w.source_height == height) return true;
     drop_texture(w.source);
@@ -87,7 +130,7 @@ bool ensure_source_texture(Window& w, int width, int height) {
 }
 
 // The whole-factor enlargement that the box is scaled from; null when the
-// box is itself a whole multiple (or the renderer cannot draw to textures).
+// box is itself a whole multiple (or the card cannot draw to textures).
 SDL_Texture* enlarged_texture(Window& w, const SDL_Rect& box) {
     const int factor_x = std::max(1, (box.w + w.source_width - 1) / w.source_width);
     const int factor_y = std::max(1, (box.h + w.source_height - 1) / w.source_height);
@@ -109,16 +152,72 @@ SDL_Texture* enlarged_texture(Window& w, const SDL_Rect& box) {
     return w.enlarged;
 }
 
-// Without a display SDL falls back to drivers that draw nowhere; a player
-// could then neither see nor type, so that counts as no display unless
-// someone asked for such a driver by name.
-bool shows_on_a_screen() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver) return false;
-    const std::string_view name = driver;
-    if (name != "offscreen" && name != "dummy") return true;
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    return asked && name == asked;
+void show_with_card(Window& w, std::span<const std::uint32_t> pixels, int width, int height) {
+    int output_width = 0, output_height = 0;
+    SDL_GetRendererOutputSize(w.renderer, &output_width, &output_height);
+    const SDL_Rect box = letterbox(output_width, output_height);
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    if (ensure_source_texture(w, width, height)) {
+        SDL_UpdateTexture(w.source, nullptr, pixels.data(), width * 4);
+        SDL_Texture* shown = w.source;
+        if (SDL_Texture* enlarged = enlarged_texture(w, box)) {
+            SDL_SetRenderTarget(w.renderer, enlarged);
+            SDL_RenderCopy(w.renderer, w.source, nullptr, nullptr);
+            SDL_SetRenderTarget(w.renderer, nullptr);
+            shown = enlarged;
+        }
+        SDL_RenderCopy(w.renderer, shown, nullptr, &box);
+    }
+    SDL_RenderPresent(w.renderer);
+}
+
+// ---- without one ---------------------------------------------------------------
+
+// Paints the letterbox bars around the box black.
+void clear_bars(SDL_Surface* surface, const SDL_Rect& box) {
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const SDL_Rect bars[4] = {
+        {0, 0, surface->w, box.y},
+        {0, box.y + box.h, surface->w, surface->h - box.y - box.h},
+        {0, box.y, box.x, box.h},
+        {box.x + box.w, box.y, surface->w - box.x - box.w, box.h}};
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+}
+
+void show_on_cpu(Window& w, std::span<const std::uint32_t> pixels, int width, int height) {
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);  // follows the window's size
+    if (!surface) return;
+    const SDL_Rect box = letterbox(surface->w, surface->h);
+    if (box.w <= 0 || box.h <= 0) return;
+    const bool maps_fit = w.mapped_width == width && w.mapped_height == height &&
+                          w.across.first.size() == static_cast<std::size_t>(box.w) &&
+                          w.down.first.size() == static_cast<std::size_t>(box.h);
+    if (!maps_fit) {
+        w.across = map_scale_axis(width, box.w);
+        w.down = map_scale_axis(height, box.h);
+        w.mapped_width = width;
+        w.mapped_height = height;
+    }
+    SDL_LockSurface(surface);
+    clear_bars(surface, box);
+    const int pitch = surface->pitch / 4;
+    auto* origin = static_cast<std::uint32_t*>(surface->pixels) + box.y * pitch + box.x;
+    if (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+        surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        scale_picture(pixels, width, w.across, w.down, origin, pitch);
+    } else {
+        // An unusual window format: scale as usual, then let SDL convert.
+        std::vector<std::uint32_t> boxed(static_cast<std::size_t>(box.w) * box.h);
+        scale_picture(pixels, width, w.across, w.down, boxed.data(), box.w);
+        auto* target = static_cast<std::uint8_t*>(surface->pixels) + box.y * surface->pitch +
+                       box.x * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(box.w, box.h, SDL_PIXELFORMAT_ARGB8888, boxed.data(), box.w * 4,
+                          surface->format->format, target, surface->pitch);
+    }
+    SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(w.window);
 }
 
 }  // namespace
@@ -129,6 +228,9 @@ bool open_window() {
     Window& w = the_window();
     if (w.window) return true;
     if (w.no_display) return false;
+    // When we draw into the window's own pixels, they should go straight to
+    // the X server, not through yet another (software) renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         w.no_display = true;
         return false;
@@ -142,8 +244,13 @@ bool open_window() {
     const SDL_Point size = default_window_size();
     w.window = SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    w.renderer = w.window ? create_renderer(w.window) : nullptr;
-    if (!w.renderer) {
+    if (!w.window) {
+        close_window();
+        w.no_display = true;
+        return false;
+    }
+    w.renderer = create_card_renderer(w.window);
+    if (!w.renderer && !SDL_GetWindowSurface(w.window)) {
         close_window();
         w.no_display = true;
         return false;
@@ -180,24 +287,11 @@ int refresh_interval_ms() { return the_window().refresh_ms; }
 
 void show_picture(std::span<const std::uint32_t> pixels, int width, int height) {
     Window& w = the_window();
-    if (!w.renderer || !ensure_source_texture(w, width, height)) return;
-    SDL_UpdateTexture(w.source, nullptr, pixels.data(), width * 4);
-
-    int output_width = 0, output_height = 0;
-    SDL_GetRendererOutputSize(w.renderer, &output_width, &output_height);
-    const SDL_Rect box = letterbox(output_width, output_height);
-
-    SDL_Texture* shown = w.source;
-    if (SDL_Texture* enlarged = enlarged_texture(w, box)) {
-        SDL_SetRenderTarget(w.renderer, enlarged);
-        SDL_RenderCopy(w.renderer, w.source, nullptr, nullptr);
-        SDL_SetRenderTarget(w.renderer, nullptr);
-        shown = enlarged;
-    }
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, shown, nullptr, &box);
-    SDL_RenderPresent(w.renderer);
+    if (!w.window) return;
+    if (w.renderer)
+        show_with_card(w, pixels, width, height);
+    else
+        show_on_cpu(w, pixels, width, height);
 }
 
 }  // namespace platform::sdl

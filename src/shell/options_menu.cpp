@@ -1,0 +1,270 @@
+// The options menu: nine lines under a highlight bar, two small pickers and
+// the box that redefines the five action keys. Changes go straight into the
+// settings; only the main menu saves them.
+#include "shell/options_menu.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "screen/font.h"
+#include "shell/program.h"
+#include "shell/screens.h"
+
+namespace {
+
+constexpr int LINE_LEVEL = 0, LINE_PREVIEW = 1, LINE_MODE = 2, LINE_ROWS = 3, LINE_BOUNCING = 4, LINE_BOMBS = 5,
+              LINE_RECORDING = 6, LINE_KEYS = 7, LINE_QUIT = 8;
+constexpr int OPTION_LINE_COUNT = 9;
+
+constexpr std::uint8_t TEXT_COLOUR = 14, BAR_COLOUR = 33;
+constexpr std::uint8_t CHAR_LINE_FEED = 10, CHAR_ENTER = 13, CHAR_ESC = 27;
+
+struct OptionLine {
+    std::string_view text;
+    int value_x;  // where the current value is drawn, on the line's row
+};
+
+constexpr std::array<OptionLine, OPTION_LINE_COUNT> OPTION_LINES = {{
+    {" (S)tarting level  : ", 131},
+    {" (P)review of next piece", 149},
+    {" (M)ode : ", 60},
+    {" (N)umber of starting rows : ", 173},
+    {" (B)ouncing pieces ", 119},
+    {" (B)ombs ", 59},
+    {" (R)ecording", 87},
+    {" (R)edefine Keys", 0},
+    {" (Q)uit to the main menu", 0},
+}};
+
+constexpr std::array<std::string_view, ACTION_KEY_COUNT> KEY_ACTION_NAMES = {"Left", "Right", "Drop", "Rotate",
+                                                                              "One Down"};
+
+// A key as the menus see it: a lower-cased character, or the scan code of
+// an extended key.
+struct MenuKey {
+    bool extended = false;
+    std::uint8_t code = 0;
+};
+
+std::uint8_t lower_case(std::uint8_t character) {
+    return character >= 'A' && character <= 'Z' ? static_cast<std::uint8_t>(character + ('a' - 'A')) : character;
+}
+
+MenuKey read_menu_key() {
+    const std::uint8_t character = platform::read_key();
+    if (character == 0) return {true, platform::read_key()};
+    return {false, lower_case(character)};
+}
+
+bool is_enter(const MenuKey& key) { return !key.extended && (key.code == CHAR_ENTER || key.code == CHAR_LINE_FEED); }
+bool is_esc(const MenuKey& key) { return !key.extended && key.code == CHAR_ESC; }
+bool is_arrow(const MenuKey& key, std::uint8_t scan) { return key.extended && key.code == scan; }
+
+// Only the two stored values of a switch have a text.
+std::string switch_text(std::uint16_t value) {
+    if (value == 1) return "(On)";
+    if (value == 0) return "(Off)";
+    return "";
+}
+
+std::string mode_text(std::uint16_t value) {
+    if (value == 1) return "Color";
+    if (value == 0) return "Greyscale";
+    return "";
+}
+
+std::string value_text(int line) {
+    switch (line) {
+        case LINE_LEVEL: return std::to_string(settings.start_level + 1);
+        case LINE_PREVIEW: return switch_text(settings.show_preview);
+        case LINE_MODE: return mode_text(settings.colour_mode);
+        case LINE_ROWS: return std::to_string(settings.starting_rows);
+        case LINE_BOUNCING: return switch_text(settings.bouncing);
+        case LINE_BOMBS: return switch_text(settings.bombs);
+        case LINE_RECORDING: return switch_text(settings.recording);
+        default: return "";
+    }
+}
+
+void draw_options(const ScreenBuffer& menu_background, int cursor, ScreenBuffer& work) {
+    copy_buffer(work, menu_background);
+    fill_rect(0, 43 + 15 * cursor, 319, 52 + 15 * cursor, BAR_COLOUR, work);
+    for (int line = 0; line < OPTION_LINE_COUNT; ++line) {
+        const int y = 45 + 15 * line;
+        draw_text(1, y, OPTION_LINES[line].text, work, TEXT_COLOUR);
+        draw_text(OPTION_LINES[line].value_x, y, value_text(line), work, TEXT_COLOUR);
+    }
+    copy_buffer(video_memory(), work);
+}
+
+int wrap(int value, int count) { return (value % count + count) % count; }
+
+// ---- the pickers ---------------------------------------------------------
+
+struct PickerLayout {
+    int box_x1, box_y1, box_x2, box_y2;
+    int text_x, first_y;  // entry i stands at (text_x, first_y + 6 * i)
+    int bar_x2;
+    int count;
+    std::string_view label;  // before the number
+    int shown_offset;        // added to the index for the number shown
+};
+
+constexpr PickerLayout LEVEL_PICKER = {250, 53, 300, 116, 252, 55, 299, 10, "Level ", 1};
+constexpr PickerLayout ROWS_PICKER = {251, 98, 260, 132, 253, 100, 259, 5, "", 0};
+
+void draw_picker(const PickerLayout& layout, int chosen, ScreenBuffer& work) {
+    fill_rect(layout.box_x1, layout.box_y1, layout.box_x2, layout.box_y2, 0, work);
+    frame_rect(layout.box_x1, layout.box_y1, layout.box_x2, layout.box_y2, BAR_COLOUR, work);
+    fill_rect(layout.text_x, layout.first_y + 6 * chosen, layout.bar_x2, layout.first_y + 5 + 6 * chosen, BAR_COLOUR,
+              work);
+    for (int i = 0; i < layout.count; ++i)
+        draw_text(layout.text_x, layout.first_y + 6 * i,
+                  std::string(layout.label) + std::to_string(i + layout.shown_offset), work, TEXT_COLOUR);
+    copy_buffer(video_memory(), work);
+}
+
+// The chosen index on Enter, nothing on Esc. Drawn over the menu as it stands.
+std::optional<int> pick_value(const PickerLayout& layout, int current, ScreenBuffer& work) {
+    int chosen = current;
+    for (;;) {
+        draw_picker(layout, chosen, work);
+        const MenuKey key = read_menu_key();
+        if (is_arrow(key, platform::SCAN_DOWN)) chosen = wrap(chosen + 1, layout.count);
+        if (is_arrow(key, platform::SCAN_UP)) chosen = wrap(chosen - 1, layout.count);
+        if (is_enter(key)) return chosen;
+        if (is_esc(key)) return std::nullopt;
+    }
+}
+
+// ---- the key box ---------------------------------------------------------
+
+void draw_key_box(int row, ScreenBuffer& work) {
+    fill_rect(161, 108, 301, 142, 0, work);
+    frame_rect(161, 108, 301, 142, BAR_COLOUR, work);
+    fill_rect(163, 110 + 6 * row, 210, 115 + 6 * row, BAR_COLOUR, work);
+    for (int i = 0; i < ACTION_KEY_COUNT; ++i) {
+        draw_text(163, 110 + 6 * i, KEY_ACTION_NAMES[i], work, 10);
+        draw_text(235, 110 + 6 * i, key_name(settings.keys[i]), work, 13);
+    }
+    copy_buffer(video_memory(), work);
+}
+
+// Letters are taken in lower case, the form the game compares. Refused keys
+// are passed over in silence: the box stays until a usable key comes.
+KeyCode read_new_key() {
+    for (;;) {
+        const MenuKey key = read_menu_key();
+        const KeyCode code = key.extended ? static_cast<KeyCode>(EXTENDED_KEY + key.code) : key.code;
+        if (key_assignable(code, settings)) return code;
+    }
+}
+
+void redefine_keys(ScreenBuffer& work) {
+    int row = 0;
+    for (;;) {
+        draw_key_box(row, work);
+        const MenuKey key = read_menu_key();
+        if (is_arrow(key, platform::SCAN_DOWN)) row = wrap(row + 1, ACTION_KEY_COUNT);
+        if (is_arrow(key, platform::SCAN_UP)) row = wrap(row - 1, ACTION_KEY_COUNT);
+        if (is_esc(key)) return;
+        if (is_enter(key)) {
+            fill_rect(235, 110 + 6 * row, 301, 115 + 6 * row, 0, work);
+            draw_text(235, 110 + 6 * row, "New Key ?", work, 13);
+            copy_buffer(video_memory(), work);
+            settings.keys[static_cast<std::size_t>(row)] = read_new_key();
+        }
+    }
+}
+
+// ---- the menu ------------------------------------------------------------
+
+void toggle(std::uint16_t& value) { value = static_cast<std::uint16_t>(1 - value); }
+
+// False when the line leaves the menu.
+bool carry_out_line(int line, ScreenBuffer& work) {
+    switch (line) {
+        case LINE_LEVEL:
+            if (const auto level = pick_value(LEVEL_PICKER, settings.start_level, work))
+                settings.start_level = static_cast<std::int16_t>(*level);
+            break;
+        case LINE_ROWS:
+            if (const auto rows = pick_value(ROWS_PICKER, settings.starting_rows, work))
+                settings.starting_rows = static_cast<std::int16_t>(*rows);
+            break;
+        case LINE_PREVIEW: toggle(settings.show_preview); break;
+        case LINE_MODE: toggle(settings.colour_mode); break;
+        case LINE_BOUNCING: toggle(settings.bouncing); break;
+        case LINE_BOMBS: toggle(settings.bombs); break;
+        case LINE_RECORDING: toggle(settings.recording); break;
+        case LINE_KEYS: redefine_keys(work); break;
+        case LINE_QUIT: return false;
+    }
+    return true;
+}
+
+// Hotkeys only move the bar; 'b' and 'r' each alternate between two lines.
+int apply_hotkey(int cursor, std::uint8_t key) {
+    switch (key) {
+        case 's': return LINE_LEVEL;
+        case 'p': return LINE_PREVIEW;
+        case 'm': return LINE_MODE;
+        case 'n': return LINE_ROWS;
+        case 'q': return LINE_QUIT;
+        case 'b':
+            if (cursor == LINE_BOUNCING) return LINE_BOMBS;
+            if (cursor == LINE_BOMBS) return LINE_BOUNCING;
+            return cursor < LINE_BOUNCING ? LINE_BOUNCING : LINE_BOMBS;
+        case 'r':
+            if (cursor == LINE_RECORDING) return LINE_KEYS;
+            if (cursor == LINE_KEYS) return LINE_RECORDING;
+            return cursor < LINE_RECORDING ? LINE_RECORDING : LINE_KEYS;
+        default: return cursor;
+    }
+}
+
+}  // namespace
+
+std::string key_name(KeyCode code) {
+    if (code >= EXTENDED_KEY) {
+        switch (code - EXTENDED_KEY) {
+            case platform::SCAN_LEFT: return "L. Arrow";
+            case platform::SCAN_RIGHT: return "R. Arrow";
+            case platform::SCAN_UP: return "Up Arrow";
+            case platform::SCAN_DOWN: return "Down Arrow";
+            default: return "";
+        }
+    }
+    if (code == ' ') return "SpaceBar";
+    if (code == CHAR_LINE_FEED || code == CHAR_ENTER) return "Enter";
+    return std::string(1, static_cast<char>(code));
+}
+
+bool key_assignable(KeyCode code, const Settings& current) {
+    // A recording keeps a character or a scan code in seven bits.
+    const int value = code >= EXTENDED_KEY ? code - EXTENDED_KEY : code;
+    if (value >= 0x80) return false;
+    if (std::find(RESERVED_KEYS.begin(), RESERVED_KEYS.end(), code) != RESERVED_KEYS.end()) return false;
+    return std::find(current.keys.begin(), current.keys.end(), code) == current.keys.end();
+}
+
+void run_options_menu(const ScreenBuffer& menu_background) {
+    const OwnedScreenBuffer work = take_screen_buffer();
+    int cursor = 0;
+    for (;;) {
+        draw_options(menu_background, cursor, *work);
+        const MenuKey key = read_menu_key();
+        if (is_enter(key)) {
+            if (!carry_out_line(cursor, *work)) return;
+        } else if (key.extended) {
+            if (key.code == platform::SCAN_DOWN) cursor = wrap(cursor + 1, OPTION_LINE_COUNT);
+            if (key.code == platform::SCAN_UP) cursor = wrap(cursor - 1, OPTION_LINE_COUNT);
+        } else if (is_esc(key)) {
+            return;
+        } else {
+            cursor = apply_hotkey(cursor, key.code);
+        }
+    }
+}

@@ -1,0 +1,106 @@
+// Whole games on the headless machine, watched through what they leave on
+// the display (10 x 20 in view 0: cell (x, y) starts at pixel
+// (105 + 11x, 1 + 10y); no picture archive, so the background is blank).
+#include <gtest/gtest.h>
+
+#include "engine/engine_fixture.h"
+#include "engine/game_loop.h"
+
+namespace {
+
+class PlayGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_settings_ = settings;
+        saved_practice_ = practice_mode;
+        saved_recording_ = recording_active;
+        set_test_settings();
+        practice_mode = 0;
+        recording_active = 0;
+    }
+    void TearDown() override {
+        settings = saved_settings_;
+        practice_mode = saved_practice_;
+        recording_active = saved_recording_;
+        platform::set_break_handler(nullptr);
+    }
+
+    // True when the game ended by itself, false when the script ran out.
+    static bool run_game(const std::string& script) {
+        start_headless(script);
+        try {
+            play_game(level_fall_delay(settings.start_level));
+            return true;
+        } catch (const ScriptEnded&) {
+            return false;
+        }
+    }
+
+    static std::uint8_t pixel(int x, int y) { return video_memory()[static_cast<std::size_t>(y * 320 + x)]; }
+
+    // The highest field row the display shows a block in, or -1.
+    static int top_block_row() {
+        for (int y = 1; y < 199; ++y)
+            for (int x = 105; x < 214; ++x)
+                if (pixel(x, y) != 0) return (y - 1) / 10;
+        return -1;
+    }
+
+private:
+    Settings saved_settings_;
+    std::uint16_t saved_practice_ = 0;
+    std::uint16_t saved_recording_ = 0;
+};
+
+TEST_F(PlayGameTest, GravityAtTheDefaultLevelStepsEveryFifteenTicks) {
+    struct Case {
+        int ticks;
+        int row;
+    };
+    const Case cases[] = {{0, 0}, {14, 0}, {15, 1}, {29, 1}, {30, 2}, {46, 3}};
+    for (const Case& c : cases) {
+        EXPECT_FALSE(run_game("wait " + std::to_string(c.ticks) + "\n"));
+        EXPECT_EQ(top_block_row(), c.row) << "after " << c.ticks << " ticks";
+    }
+}
+
+TEST_F(PlayGameTest, OneDownRestartsTheFullDelay) {
+    struct Case {
+        const char* script;
+        int row;
+    };
+    const Case cases[] = {
+        {"wait 10\nkey space\nwait 1\n", 1},   // one row at once
+        {"wait 10\nkey space\nwait 14\n", 1},  // gravity no longer due at 15
+        {"wait 10\nkey space\nwait 15\n", 2},  // but 15 ticks after the key
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(run_game(c.script));
+        EXPECT_EQ(top_block_row(), c.row) << c.script;
+    }
+}
+
+TEST_F(PlayGameTest, QuitKeysEndTheGameAtOnce) {
+    for (const char* key : {"q", "Q", "esc"}) {
+        EXPECT_TRUE(run_game(std::string("wait 3\nkey ") + key + "\nwait 5\n")) << key;
+        EXPECT_EQ(platform::get_video_mode(), platform::MODE_GRAPHICS);
+    }
+}
+
+TEST_F(PlayGameTest, ABlockedSpawnShowsGameOverAndWaitsForAKey) {
+    practice_mode = 1;  // no high-score entry
+    std::string script;
+    for (int i = 0; i < 60; ++i) script += "key down\nwait 2\n";
+    script += "wait 20\n";
+    ASSERT_TRUE(run_game(script));
+    for (int x = 131; x <= 195; ++x) {
+        EXPECT_EQ(pixel(x, 53), GAME_OVER_FRAME_COLOUR) << x;
+        EXPECT_EQ(pixel(x, 63), GAME_OVER_FRAME_COLOUR) << x;
+    }
+    int text = 0;
+    for (int y = 54; y < 63; ++y)
+        for (int x = 132; x < 195; ++x) text += pixel(x, y) == GAME_OVER_TEXT_COLOUR;
+    EXPECT_GT(text, 20);
+}
+
+}  // namespace
