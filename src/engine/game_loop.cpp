@@ -52,7 +52,7 @@ int level_fall_delay(int level) {
 void play_game(int start_fall_delay) {
     Game game;
     GamePictures pictures;
-    start_game(game, pictures, start_fall_delay);
+    set_up_game(game, pictures, start_fall_delay);
     PassEnd end = spawn_first_piece(game) ? PassEnd::GO_ON : PassEnd::GAME_OVER;
     while (end == PassEnd::GO_ON) {
         end = advance_pass(game);
@@ -304,7 +304,7 @@ void reallocate_field(Game& game, int width, int height) {
 
 // ---- Start and end ----------------------------------------------------------------
 
-void start_game(Game& game, GamePictures& pictures, int start_fall_delay) {
+void set_up_game(Game& game, GamePictures& pictures, int start_fall_delay) {
     game.level = settings.start_level;
     game.score = 0;
     game.fall_delay = static_cast<std::int16_t>(start_fall_delay);

@@ -107,7 +107,7 @@ struct GamePictures {
     OwnedScreenBuffer background;
 };
 
-void start_game(Game& game, GamePictures& pictures, int start_fall_delay);
+void set_up_game(Game& game, GamePictures& pictures, int start_fall_delay);
 void fill_starting_rows(Game& game);
 // The first two shapes and the first piece; false when it is blocked.
 bool spawn_first_piece(Game& game);

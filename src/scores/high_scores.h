@@ -22,6 +22,8 @@ struct HighScoreEntry {
     std::uint8_t start_level = 0;
     std::uint8_t field_width = 0;
     std::uint8_t field_height = 0;
+
+    bool operator==(const HighScoreEntry&) const = default;
 };
 
 using HighScoreTable = std::array<HighScoreEntry, HIGH_SCORE_COUNT>;

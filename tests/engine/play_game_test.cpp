@@ -1,16 +1,19 @@
 // Whole games on the headless machine, watched through what they leave on
 // the display (10 x 20 in view 0: cell (x, y) starts at pixel
-// (105 + 11x, 1 + 10y); no picture archive, so the background is blank).
+// (105 + 11x, 1 + 10y)). Each game runs in an empty directory: without the
+// picture archive the background stays blank.
 #include <gtest/gtest.h>
 
 #include "engine/engine_fixture.h"
 #include "engine/game_loop.h"
+#include "support/temp_cwd.h"
 
 namespace {
 
-class PlayGameTest : public ::testing::Test {
+class PlayGameTest : public InTempDir {
 protected:
     void SetUp() override {
+        InTempDir::SetUp();
         saved_settings_ = settings;
         saved_practice_ = practice_mode;
         saved_recording_ = recording_active;
@@ -23,6 +26,7 @@ protected:
         practice_mode = saved_practice_;
         recording_active = saved_recording_;
         platform::set_break_handler(nullptr);
+        InTempDir::TearDown();
     }
 
     // True when the game ended by itself, false when the script ran out.

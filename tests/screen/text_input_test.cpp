@@ -188,7 +188,7 @@ TEST(TextInputKeys, EachKeyDoesWhatItsModeSays) {
         SCOPED_TRACE(c.name);
         start_script(keys_at_once(c.keys));
         const ScreenBuffer background{};
-        std::array<char, 16> buffer;
+        std::array<char, 20> buffer;
         buffer.fill('Z');
         const std::uint64_t start = headless::virtual_time();
         EXPECT_EQ(read_line(buffer, c.max_length, c.preset, c.mode, COLUMN, ROW, video_memory(), background),

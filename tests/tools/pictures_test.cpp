@@ -32,8 +32,11 @@ TEST(Pictures, ShareOnePaletteWithTheStandardEntriesTheProgramDrawsWith) {
         }
         EXPECT_LE(std::max({palette[entry].red, palette[entry].green, palette[entry].blue}), 63) << entry;
     }
-    for (const ChosenEntry& chosen : CYCLE_COLOURS)
-        EXPECT_EQ(palette[chosen.entry].green, chosen.colour.green) << chosen.entry;
+    for (const ChosenEntry& chosen : CYCLE_COLOURS) {
+        const auto& c = palette[chosen.entry];
+        EXPECT_TRUE(c.red == chosen.colour.red && c.green == chosen.colour.green && c.blue == chosen.colour.blue)
+            << "entry " << chosen.entry;
+    }
 }
 
 TEST(Pictures, FieldWellIsOnePlainColourInEveryView) {

@@ -33,17 +33,6 @@ void gild_carving(ArtCanvas& canvas, const Carving& carving) {
         }
 }
 
-void shade_carving(ArtCanvas& canvas, const Carving& carving) {
-    for (int y = 0; y < carving.coverage.height; ++y)
-        for (int x = 0; x < carving.coverage.width; ++x) {
-            const float cover = at(carving.coverage, x, y);
-            if (cover <= 0) continue;
-            Rgb& p = pixel(canvas, carving.left + x, carving.top + y);
-            const float light = at(carving.light, x, y) * (1.0f - 0.08f * at(carving.depth, x, y));
-            p = blend(p, scale(p, 0.2f + 0.8f * light), cover);
-        }
-}
-
 void add_glow(ArtCanvas& canvas, float centre_x, float centre_y, float radius, Rgb colour,
               float strength) {
     const int x0 = std::max(0, static_cast<int>(centre_x - radius * 3));

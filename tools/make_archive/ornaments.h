@@ -20,9 +20,6 @@ constexpr std::array<int, 6> CYCLE_ENTRIES = {1, 32, 55, 126, 127, 197};
 // Gold leaf laid into a carving, shaded by the carving's facets.
 void gild_carving(ArtCanvas& canvas, const Carving& carving);
 
-// A carving left in the bare stone: the facets darken or lighten the stone.
-void shade_carving(ArtCanvas& canvas, const Carving& carving);
-
 // A vein of crystal running from x_left to x_right, starting at row `start`
 // and climbing `rise` rows per column, its core in the rotating entries (the
 // light runs rightwards) with a blue glow in the stone around it. Nothing is

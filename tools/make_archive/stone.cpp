@@ -61,101 +61,126 @@ float crack_depth(float x, float y, std::uint32_t seed) {
     return edge * gate;
 }
 
-}  // namespace
+// The bed of the strata a point lies in: gently tilted, warped bands of
+// uneven thickness.
+struct Bed {
+    Rgb tint;
+    float ledge = 0;   // how far this bed stands out
+    float within = 0;  // 0 at the bed's top parting, towards 1 at its foot
+};
 
-bool contains(const Rect& rect, int x, int y) {
-    return x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom;
+Bed bed_at(float x, float y, std::uint32_t seed) {
+    const float warp = 10.0f * (fbm(x / 110.0f, y / 70.0f, seed + 1, 3) - 0.5f);
+    const float s = y + warp + x * 0.06f;
+    const float position = s / 13.0f + 0.9f * fbm(s / 40.0f, 0.5f, seed + 2, 2);
+    const int layer = static_cast<int>(std::floor(position));
+    return {STRATA_TINTS[hash_2d(layer, 0, seed + 3) % STRATA_TINTS.size()],
+            1.6f * hash_unit(layer, 1, seed + 4), position - static_cast<float>(layer)};
 }
 
+// Fine mineral grains: a share of the pixels a little lighter, as many a
+// little darker.
+float grain_tone(int x, int y, std::uint32_t seed, float share, float lighter, float darker) {
+    const float grain = hash_unit(x, y, seed);
+    if (grain > 1.0f - share) return lighter;
+    if (grain < share) return darker;
+    return 1.0f;
+}
+
+float rock_height(int x, int y, const Bed& bed, float crack, std::uint32_t seed) {
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    float h = bed.ledge;
+    h -= 1.4f * (1.0f - smoothstep(0.0f, 0.10f, bed.within));  // the parting is a shallow groove
+    h += split_facets(fx, fy, seed + 13);
+    h += 2.4f * fbm(fx / 16.0f, fy / 13.0f, seed + 5, 4);
+    h += 0.7f * value_noise(fx / 2.0f, fy / 2.0f, seed + 6);
+    h += 0.35f * hash_unit(x, y, seed + 14);
+    h += 0.6f * chisel_marks(fx, fy, seed + 7);
+    return h - 2.0f * crack;
+}
+
+Rgb rock_colour(int x, int y, const Bed& bed, float crack, std::uint32_t seed) {
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    float tone = 0.82f + 0.30f * fbm(fx / 34.0f, fy / 22.0f, seed + 9, 3);
+    tone *= grain_tone(x, y, seed + 10, 0.06f, 1.12f, 0.80f);
+    tone *= 1.0f - 0.55f * crack;
+    tone *= 1.0f - 0.12f * (1.0f - smoothstep(0.0f, 0.08f, bed.within));
+    // Iron stains the rock rusty in patches.
+    const float rust = smoothstep(0.55f, 0.8f, fbm(fx / 50.0f, fy / 30.0f, seed + 12, 3));
+    return scale(blend(bed.tint, Rgb{0.58f, 0.42f, 0.30f}, 0.45f * rust), tone);
+}
+
+// Each stroke of the boaster leaves a shallow scallop; the strokes run
+// steeply from top right to bottom left, wander a little and fade in and out.
+float boasted_strokes(float x, float y, std::uint32_t seed) {
+    constexpr float ANGLE = 1.05f;
+    const float along = x * std::cos(ANGLE) + y * std::sin(ANGLE);
+    const float across = -x * std::sin(ANGLE) + y * std::cos(ANGLE);
+    const float t = along / 2.6f + 0.9f * value_noise(across / 7.0f, along / 14.0f, seed + 1);
+    const float f = t - std::floor(t);
+    return (f - 0.5f) * (f - 0.5f) * 4.0f *
+           smoothstep(0.25f, 0.65f, value_noise(across / 6.0f, along / 5.0f, seed + 2));
+}
+
+float dressed_crack(float x, float y, std::uint32_t seed) {
+    return crack_depth(x, y, seed + 5) * smoothstep(0.62f, 0.70f, fbm(x / 80.0f, y / 80.0f, seed + 6, 2));
+}
+
+float dressed_height(int x, int y, float crack, std::uint32_t seed) {
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    return 1.4f * fbm(fx / 22.0f, fy / 16.0f, seed + 3, 4) + 0.45f * boasted_strokes(fx, fy, seed) +
+           0.30f * value_noise(fx / 1.7f, fy / 1.7f, seed + 4) - 1.5f * crack;
+}
+
+Rgb dressed_colour(int x, int y, float crack, std::uint32_t seed) {
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    float tone = 0.88f + 0.22f * fbm(fx / 40.0f, fy / 25.0f, seed + 7, 3);
+    tone *= grain_tone(x, y, seed + 8, 0.045f, 1.08f, 0.85f);
+    tone *= 1.0f - 0.5f * crack;
+    // A cool grey that warms in places, so that gold stands out on it.
+    const float warm = smoothstep(0.4f, 0.7f, fbm(fx / 70.0f, fy / 50.0f, seed + 9, 2));
+    return scale(blend(Rgb{0.44f, 0.45f, 0.48f}, Rgb{0.50f, 0.47f, 0.44f}, warm), tone);
+}
+
+// Near-black with a blue cast; thin wandering veins where a noise crosses
+// its middle value, and fainter threads between them.
+Rgb slab_colour(float x, float y, std::uint32_t seed) {
+    const float wander = fbm(x / 90.0f, y / 60.0f, seed + 1, 5);
+    const float vein = std::pow(1.0f - std::abs(2.0f * wander - 1.0f), 22.0f);
+    const float fine = fbm(x / 30.0f, y / 45.0f, seed + 2, 4);
+    const float thread = std::pow(1.0f - std::abs(2.0f * fine - 1.0f), 30.0f);
+    const float cloud = fbm(x / 40.0f, y / 30.0f, seed + 3, 3);
+    const float tone = 0.045f + 0.03f * cloud + 0.05f * vein + 0.025f * thread;
+    return {tone * 0.92f, tone * 0.97f, tone * 1.18f};
+}
+
+}  // namespace
+
 void paint_rock(Surface& surface, const Rect& area, std::uint32_t seed) {
-    for (int y = area.top; y <= area.bottom; ++y) {
+    for (int y = area.top; y <= area.bottom; ++y)
         for (int x = area.left; x <= area.right; ++x) {
-            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-            // Strata: gently tilted and warped bands of uneven thickness.
-            const float warp = 10.0f * (fbm(fx / 110.0f, fy / 70.0f, seed + 1, 3) - 0.5f);
-            const float s = fy + warp + fx * 0.06f;
-            const float layer_pos = s / 13.0f + 0.9f * fbm(s / 40.0f, 0.5f, seed + 2, 2);
-            const int layer = static_cast<int>(std::floor(layer_pos));
-            const float within = layer_pos - static_cast<float>(layer);
-            const Rgb tint = STRATA_TINTS[hash_2d(layer, 0, seed + 3) % STRATA_TINTS.size()];
-            const float ledge = 1.6f * hash_unit(layer, 1, seed + 4);
-
-            float h = ledge;
-            // The parting between two beds is a shallow groove.
-            h -= 1.4f * (1.0f - smoothstep(0.0f, 0.10f, within));
-            h += split_facets(fx, fy, seed + 13);
-            h += 2.4f * fbm(fx / 16.0f, fy / 13.0f, seed + 5, 4);
-            h += 0.7f * value_noise(fx / 2.0f, fy / 2.0f, seed + 6);
-            h += 0.35f * hash_unit(x, y, seed + 14);
-            h += 0.6f * chisel_marks(fx, fy, seed + 7);
-            const float crack = crack_depth(fx, fy, seed + 8);
-            h -= 2.0f * crack;
-            surface.height.values[index_of(x, y)] = h;
-
-            // Colour: the bed's tint, mottled, with fine mineral grains.
-            float tone = 0.82f + 0.30f * fbm(fx / 34.0f, fy / 22.0f, seed + 9, 3);
-            const float grain = hash_unit(x, y, seed + 10);
-            if (grain > 0.93f) tone *= 1.12f;
-            else if (grain < 0.05f) tone *= 0.80f;
-            tone *= 1.0f - 0.55f * crack;
-            tone *= 1.0f - 0.12f * (1.0f - smoothstep(0.0f, 0.08f, within));
-            const float rust = smoothstep(0.55f, 0.8f, fbm(fx / 50.0f, fy / 30.0f, seed + 12, 3));
-            Rgb colour = blend(tint, Rgb{0.58f, 0.42f, 0.30f}, 0.45f * rust);
-            surface.albedo[index_of(x, y)] = scale(colour, tone);
+            const Bed bed = bed_at(static_cast<float>(x), static_cast<float>(y), seed);
+            const float crack = crack_depth(static_cast<float>(x), static_cast<float>(y), seed + 8);
+            surface.height.values[index_of(x, y)] = rock_height(x, y, bed, crack, seed);
+            surface.albedo[index_of(x, y)] = rock_colour(x, y, bed, crack, seed);
         }
-    }
 }
 
 void paint_dressed_stone(Surface& surface, const Rect& area, std::uint32_t seed) {
-    constexpr float ANGLE = 1.05f;  // the tooling runs steeply, top right to bottom left
-    const float ca = std::cos(ANGLE), sa = std::sin(ANGLE);
-    for (int y = area.top; y <= area.bottom; ++y) {
+    for (int y = area.top; y <= area.bottom; ++y)
         for (int x = area.left; x <= area.right; ++x) {
-            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-            const float along = fx * ca + fy * sa;
-            const float across = -fx * sa + fy * ca;
-            // Each stroke of the boaster leaves a shallow scallop; strokes
-            // wander a little and fade in and out along their length.
-            const float t = along / 2.6f + 0.9f * value_noise(across / 7.0f, along / 14.0f, seed + 1);
-            const float f = t - std::floor(t);
-            const float stroke = (f - 0.5f) * (f - 0.5f) * 4.0f *
-                                 smoothstep(0.25f, 0.65f, value_noise(across / 6.0f, along / 5.0f, seed + 2));
-            float h = 1.4f * fbm(fx / 22.0f, fy / 16.0f, seed + 3, 4);
-            h += 0.45f * stroke;
-            h += 0.30f * value_noise(fx / 1.7f, fy / 1.7f, seed + 4);
-            const float crack = crack_depth(fx, fy, seed + 5) *
-                                smoothstep(0.62f, 0.70f, fbm(fx / 80.0f, fy / 80.0f, seed + 6, 2));
-            h -= 1.5f * crack;
-            surface.height.values[index_of(x, y)] = h;
-
-            float tone = 0.88f + 0.22f * fbm(fx / 40.0f, fy / 25.0f, seed + 7, 3);
-            const float grain = hash_unit(x, y, seed + 8);
-            if (grain > 0.95f) tone *= 1.08f;
-            else if (grain < 0.04f) tone *= 0.85f;
-            tone *= 1.0f - 0.5f * crack;
-            const Rgb base{0.44f, 0.45f, 0.48f};
-            const float warm = fbm(fx / 70.0f, fy / 50.0f, seed + 9, 2);
-            surface.albedo[index_of(x, y)] =
-                scale(blend(base, Rgb{0.50f, 0.47f, 0.44f}, smoothstep(0.4f, 0.7f, warm)), tone);
+            const float crack = dressed_crack(static_cast<float>(x), static_cast<float>(y), seed);
+            surface.height.values[index_of(x, y)] = dressed_height(x, y, crack, seed);
+            surface.albedo[index_of(x, y)] = dressed_colour(x, y, crack, seed);
         }
-    }
 }
 
 void paint_polished_slab(Surface& surface, const Rect& area, std::uint32_t seed) {
-    for (int y = area.top; y <= area.bottom; ++y) {
+    for (int y = area.top; y <= area.bottom; ++y)
         for (int x = area.left; x <= area.right; ++x) {
-            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-            // Thin wandering veins where a noise crosses its middle value.
-            const float wander = fbm(fx / 90.0f, fy / 60.0f, seed + 1, 5);
-            const float vein = std::pow(1.0f - std::abs(2.0f * wander - 1.0f), 22.0f);
-            const float fine = fbm(fx / 30.0f, fy / 45.0f, seed + 2, 4);
-            const float thread = std::pow(1.0f - std::abs(2.0f * fine - 1.0f), 30.0f);
-            const float cloud = fbm(fx / 40.0f, fy / 30.0f, seed + 3, 3);
-            const float tone = 0.045f + 0.03f * cloud + 0.05f * vein + 0.025f * thread;
-            surface.albedo[index_of(x, y)] = {tone * 0.92f, tone * 0.97f, tone * 1.18f};
+            surface.albedo[index_of(x, y)] = slab_colour(static_cast<float>(x), static_cast<float>(y), seed);
             surface.height.values[index_of(x, y)] = 0.0f;
         }
-    }
 }
 
 float distance_to_rects(const std::vector<Rect>& rects, int x, int y) {

@@ -19,8 +19,6 @@ struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;  // inclusive
 };
 
-bool contains(const Rect& rect, int x, int y);
-
 // Quarried rock: tilted strata of differing tints, a rough relief, patches of
 // parallel chisel strokes, and a few cracks.
 void paint_rock(Surface& surface, const Rect& area, std::uint32_t seed);

@@ -3,10 +3,24 @@
 // the keyboard.
 #include <time.h>
 
+#include <chrono>
+
 #include "backend.h"
 
 namespace platform::sdl {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The program polls in bursts (a key test, a clock read, another key test);
+// asking the X server for events at each poll costs several system calls
+// and finds nothing new within a millisecond or two.
+constexpr auto PUMP_INTERVAL = std::chrono::milliseconds(2);
+
+Clock::time_point& last_pump() {
+    static Clock::time_point when;
+    return when;
+}
 
 // F11 and Alt+Enter switch fullscreen, F12 takes a screenshot; the game
 // never sees these keys.
@@ -50,6 +64,13 @@ void take_event(const SDL_Event& event) {
     }
 }
 
+// Handles what is already in SDL's queue, without asking the window system.
+void take_queued_events() {
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        take_event(event);
+}
+
 void sleep_ms(int milliseconds) {
     timespec span {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     nanosleep(&span, nullptr);  // SIGINT ends it early, which is wanted
@@ -59,22 +80,23 @@ void sleep_ms(int milliseconds) {
 
 void drain_events() {
     if (!window_is_open()) return;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) take_event(event);
+    const Clock::time_point now = Clock::now();
+    if (now - last_pump() < PUMP_INTERVAL) return;
+    last_pump() = now;
+    SDL_PumpEvents();
+    take_queued_events();
 }
 
 void wait_for_events(int timeout_ms) {
-    if (timeout_ms <= 0) {
-        drain_events();
-        return;
-    }
+    if (timeout_ms <= 0) return;
     if (!window_is_open()) {
         sleep_ms(timeout_ms);
         return;
     }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout_ms)) take_event(event);
-    drain_events();
+    take_queued_events();  // the wait has just asked the window system
+    last_pump() = Clock::now();
 }
 
 }  // namespace platform::sdl

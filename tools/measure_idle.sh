@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# What the real game costs while it only waits: the share of one core it
+# uses, how often it wakes up (voluntary context switches) and its peak
+# memory, first idle in the main menu and then in a running game.
+#
+# usage: tools/measure_idle.sh [BUILD_DIR] [SECONDS]
+#   BUILD_DIR  the build directory holding quarryfall and game/quarfal.dat
+#              (default: build)
+#   SECONDS    length of each measurement (default: 10)
+#
+# The game runs under its own Xvfb with the dummy audio driver, in a fresh
+# directory with a copy of quarfal.dat, so the settings, high scores and
+# recordings of BUILD_DIR/game are left alone. The game is started with
+# Enter through xdotool; as root the script installs Xvfb and xdotool from
+# Debian's packages when they are missing.
+set -euo pipefail
+
+build_dir=${1:-build}
+seconds=${2:-10}
+exe=$(realpath "$build_dir/quarryfall" 2>/dev/null || true)
+archive="$build_dir/game/quarfal.dat"
+
+die() { echo "measure_idle: $*" >&2; exit 1; }
+[[ -x $exe ]] || die "no quarryfall in $build_dir (build the quarryfall target first)"
+[[ -f $archive ]] || die "no $archive (build the archive target first)"
+
+install_when_missing() {  # COMMAND PACKAGE...
+    local command=$1; shift
+    command -v "$command" >/dev/null && return 0
+    if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
+        echo "measure_idle: installing $*" >&2
+        (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@") \
+            >/dev/null 2>&1 || true
+    fi
+    command -v "$command" >/dev/null
+}
+install_when_missing Xvfb xvfb xauth || die "Xvfb is missing (apt-get install xvfb)"
+have_xdotool=yes
+install_when_missing xdotool xdotool || have_xdotool=no
+
+work=$(mktemp -d)
+xvfb_pid=""
+game_pid=""
+cleanup() {
+    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number nobody uses.
+display_number=99
+while [[ -e /tmp/.X$display_number-lock || -e /tmp/.X11-unix/X$display_number ]]; do
+    display_number=$((display_number + 1))
+done
+Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+    [[ -e /tmp/.X11-unix/X$display_number ]] && break
+    sleep 0.1
+done
+[[ -e /tmp/.X11-unix/X$display_number ]] || die "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display_number" SDL_AUDIODRIVER=dummy
+
+mkdir "$work/game"
+cp "$archive" "$work/game/"
+(cd "$work/game" && exec "$exe" >"$work/game.out" 2>"$work/game.err") &
+game_pid=$!
+
+window=""
+if [[ $have_xdotool == yes ]]; then
+    window=$(timeout 10 xdotool search --sync --name '^Quarryfall$' 2>/dev/null | head -n 1 || true)
+    [[ -n $window ]] || die "no Quarryfall window appeared: $(cat "$work/game.err")"
+fi
+sleep 2  # let start-up settle
+
+# CPU time of all threads in nanoseconds, and voluntary context switches of
+# all threads and of the main thread.
+cpu_ns() { cat /proc/"$game_pid"/task/*/schedstat | awk '{sum += $1} END {print sum}'; }
+switches_all() { cat /proc/"$game_pid"/task/*/status | awk '/^voluntary_ctxt_switches/ {sum += $2} END {print sum}'; }
+switches_main() { awk '/^voluntary_ctxt_switches/ {print $2}' /proc/"$game_pid"/status; }
+
+measure() {  # LABEL
+    kill -0 "$game_pid" 2>/dev/null || die "the game ended early: $(cat "$work/game.err")"
+    local c0 a0 m0 t0 c1 a1 m1 t1
+    c0=$(cpu_ns); a0=$(switches_all); m0=$(switches_main); t0=$(date +%s%N)
+    sleep "$seconds"
+    c1=$(cpu_ns); a1=$(switches_all); m1=$(switches_main); t1=$(date +%s%N)
+    awk -v label="$1" -v c="$((c1 - c0))" -v a="$((a1 - a0))" -v m="$((m1 - m0))" \
+        -v t="$((t1 - t0))" 'BEGIN {
+            printf "%-10s CPU %.2f %% of one core, %.1f wake-ups/s (main thread %.1f/s)\n",
+                   label, 100 * c / t, a / (t / 1e9), m / (t / 1e9) }'
+}
+
+echo "quarryfall idle cost over ${seconds} s, Xvfb 1280x1024, dummy audio"
+measure "menu:"
+if [[ -n $window ]]; then
+    xdotool key --window "$window" Return
+    sleep 2
+    measure "game:"
+else
+    echo "game:      not measured (xdotool missing, so Enter cannot be sent)"
+fi
+echo "peak memory (VmHWM): $(awk '/^VmHWM/ {print $2, $3}' /proc/"$game_pid"/status)"
+
+# Ctrl-Break ends the game the way a player would.
+kill -INT "$game_pid"
+status=0
+wait "$game_pid" || status=$?
+game_pid=""
+echo "ended by SIGINT (Ctrl-Break) with exit status $status"
