@@ -71,7 +71,7 @@ TEST(OptionsMenuScreen, TheKeyBoxNamesTheDefaultKeysAndAsksForANewOne) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(shows_text(box, 163, 110 + 6 * i, names[i], 10));
         EXPECT_TRUE(shows_text(box, 235, 110 + 6 * i, keys[i], 13));
-        EXPECT_EQ(box.at(209, 110 + 6 * i), i == 0 ? 33 : 0) << i;
+        EXPECT_EQ(box.at(208, 110 + 6 * i), i == 0 ? 33 : 0) << i;
     }
     // Enter on Drop: its key name gives way to the question.
     const Png asking = shot_of("key o\nkey enter\n", "key r\nkey r\nkey enter\nwait 1\nkey down\nkey down\nkey enter\n");

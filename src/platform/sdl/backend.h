@@ -61,7 +61,10 @@ void toggle_fullscreen();
 // The shortest time between two presents: one refresh of the display.
 int refresh_interval_ms();
 // Shows a picture of width x height ARGB pixels, 4:3 and letterboxed.
-void show_picture(std::span<const std::uint32_t> pixels, int width, int height);
+// Only the `changed` part (in picture pixels) differs from the picture shown
+// before, unless the window has lost that one.
+void show_picture(std::span<const std::uint32_t> pixels, int width, int height,
+                  const SDL_Rect& changed);
 
 // ---- scaler.cpp: the enlargement on the CPU ----------------------------------------
 
@@ -73,11 +76,19 @@ struct ScaleAxis {
 };
 ScaleAxis map_scale_axis(int source, int output);
 
-// Draws the source picture into output (pitch in pixels), enlarged along
-// the two axis maps.
+// A half-open range [begin, end) of pixels along one axis.
+struct ScaleSpan {
+    int begin = 0, end = 0;
+};
+// The output pixels along an axis that show any of the source pixels in
+// [from, to).
+ScaleSpan output_span(const ScaleAxis& axis, int from, int to);
+
+// Draws the given columns and rows of the enlarged source picture into
+// output, the top-left of the enlarged picture (pitch in pixels).
 void scale_picture(std::span<const std::uint32_t> source, int source_width,
-                   const ScaleAxis& across, const ScaleAxis& down, std::uint32_t* output,
-                   int output_pitch);
+                   const ScaleAxis& across, const ScaleAxis& down, ScaleSpan columns,
+                   ScaleSpan rows, std::uint32_t* output, int output_pitch);
 
 // ---- presenter.cpp: what is on screen, and when it is brought up to date -----------
 

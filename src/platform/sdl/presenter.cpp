@@ -26,6 +26,7 @@ struct ScreenCopy {
     std::array<DacEntry, 256> dac{};
     TextConsole console;
     std::vector<std::uint32_t> pixels;  // the picture handed to the window
+    std::vector<std::uint32_t> fresh;   // the next picture, being drawn
 };
 
 ScreenCopy& screen_copy() {
@@ -57,32 +58,67 @@ Clock::time_point next_present_time(const ScreenCopy& copy) {
     return copy.presented_at + std::chrono::milliseconds(refresh_interval_ms());
 }
 
-void draw_graphics_picture(const Display& d, std::vector<std::uint32_t>& pixels) {
+void draw_graphics_picture(const Display& d, std::span<std::uint32_t> pixels) {
     std::array<std::uint32_t, 256> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = 0xFF000000u | std::uint32_t{dac_to_8bit(d.dac[i].red)} << 16 |
                      std::uint32_t{dac_to_8bit(d.dac[i].green)} << 8 |
                      dac_to_8bit(d.dac[i].blue);
-    pixels.resize(VIDEO_BYTES);
     std::transform(d.video.begin(), d.video.end(), pixels.begin(),
                    [&](std::uint8_t index) { return colours[index]; });
 }
 
-void present_now(ScreenCopy& copy, const Display& d) {
-    copy.mode = d.mode;
-    if (d.mode == MODE_GRAPHICS) {
-        copy.video = d.video;
-        copy.dac = d.dac;
-        draw_graphics_picture(d, copy.pixels);
-        show_picture(copy.pixels, VIDEO_WIDTH, VIDEO_HEIGHT);
-    } else {
-        copy.console = d.console;
-        copy.pixels.resize(std::size_t{CONSOLE_PIXEL_WIDTH} * CONSOLE_PIXEL_HEIGHT);
-        draw_text_console(d.console, copy.pixels);
-        show_picture(copy.pixels, CONSOLE_PIXEL_WIDTH, CONSOLE_PIXEL_HEIGHT);
+// The smallest rectangle holding every pixel in which two pictures of the
+// same size differ; empty when they are the same.
+SDL_Rect changed_part(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after,
+                      int width, int height) {
+    const auto row = [&](std::span<const std::uint32_t> picture, int y) {
+        return picture.subspan(static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width));
+    };
+    const auto row_differs = [&](int y) {
+        return !std::equal(row(before, y).begin(), row(before, y).end(), row(after, y).begin());
+    };
+    int top = 0;
+    while (top < height && !row_differs(top)) ++top;
+    if (top == height) return {0, 0, 0, 0};
+    int bottom = height - 1;
+    while (!row_differs(bottom)) --bottom;
+    int left = width, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const auto old_row = row(before, y), new_row = row(after, y);
+        for (int x = 0; x < left; ++x)
+            if (old_row[x] != new_row[x]) left = x;
+        for (int x = width - 1; x > right; --x)
+            if (old_row[x] != new_row[x]) right = x;
     }
+    return {left, top, std::max(0, right - left + 1), bottom - top + 1};
+}
+
+void present_now(ScreenCopy& copy, const Display& d) {
+    const bool graphics = d.mode == MODE_GRAPHICS;
+    const int width = graphics ? VIDEO_WIDTH : CONSOLE_PIXEL_WIDTH;
+    const int height = graphics ? VIDEO_HEIGHT : CONSOLE_PIXEL_HEIGHT;
+    copy.fresh.resize(static_cast<std::size_t>(width) * height);
+    if (graphics)
+        draw_graphics_picture(d, copy.fresh);
+    else
+        draw_text_console(d.console, copy.fresh);
+
+    const bool comparable = copy.shown && !copy.stale && copy.pixels.size() == copy.fresh.size() &&
+                            copy.mode == d.mode;
+    const SDL_Rect changed = comparable ? changed_part(copy.pixels, copy.fresh, width, height)
+                                        : SDL_Rect{0, 0, width, height};
+    copy.mode = d.mode;
+    copy.video = d.video;
+    copy.dac = d.dac;
+    copy.console = d.console;
+    copy.pixels.swap(copy.fresh);
     copy.shown = true;
     copy.stale = false;
+    // A change that shows nothing (a palette entry no pixel uses) costs no
+    // present at all.
+    if (changed.w == 0) return;
+    show_picture(copy.pixels, width, height, changed);
     copy.presented_at = Clock::now();
 }
 

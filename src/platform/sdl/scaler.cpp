@@ -3,7 +3,8 @@
 // two steps on a graphics card (whole-factor nearest-neighbour, then linear
 // to the box), computed directly. An output pixel lies between at most two
 // source pixels on each axis, and most output rows repeat the row above, so
-// a present costs little more than copying the box once.
+// a present costs little more than copying the box once; and only the part
+// of the box that shows changed source pixels is drawn at all.
 #include <algorithm>
 #include <cstring>
 
@@ -42,30 +43,42 @@ ScaleAxis map_scale_axis(int source, int output) {
     return axis;
 }
 
+ScaleSpan output_span(const ScaleAxis& axis, int from, int to) {
+    // Output pixel o shows source pixel first[o] and, when blended, the one
+    // after it; first[] never decreases along the axis.
+    const auto begin = std::lower_bound(axis.first.begin(), axis.first.end(), from - 1);
+    const auto end = std::lower_bound(begin, axis.first.end(), to);
+    return {static_cast<int>(begin - axis.first.begin()), static_cast<int>(end - axis.first.begin())};
+}
+
 void scale_picture(std::span<const std::uint32_t> source, int source_width,
-                   const ScaleAxis& across, const ScaleAxis& down, std::uint32_t* output,
-                   int output_pitch) {
-    const std::size_t width = across.first.size();
+                   const ScaleAxis& across, const ScaleAxis& down, ScaleSpan columns,
+                   ScaleSpan rows, std::uint32_t* output, int output_pitch) {
+    const auto width = static_cast<std::size_t>(columns.end - columns.begin);
     std::vector<std::uint32_t> row(static_cast<std::size_t>(source_width));
-    for (std::size_t y = 0; y < down.first.size(); ++y) {
-        std::uint32_t* out = output + y * static_cast<std::size_t>(output_pitch);
-        const bool repeats = y > 0 && down.first[y] == down.first[y - 1] &&
-                             down.weight[y] == down.weight[y - 1];
+    for (int y = rows.begin; y < rows.end; ++y) {
+        const auto at = static_cast<std::size_t>(y);
+        std::uint32_t* out = output + at * static_cast<std::size_t>(output_pitch) + columns.begin;
+        const bool repeats = y > rows.begin && down.first[at] == down.first[at - 1] &&
+                             down.weight[at] == down.weight[at - 1];
         if (repeats) {
             std::memcpy(out, out - output_pitch, width * sizeof(std::uint32_t));
             continue;
         }
-        const std::uint32_t* upper = source.data() + down.first[y] * source_width;
+        const std::uint32_t* upper = source.data() + down.first[at] * source_width;
         const std::uint32_t* blended = upper;
-        if (down.weight[y] != 0) {
+        if (down.weight[at] != 0) {
             for (int x = 0; x < source_width; ++x)
-                row[static_cast<std::size_t>(x)] = blend(upper[x], upper[x + source_width], down.weight[y]);
+                row[static_cast<std::size_t>(x)] =
+                    blend(upper[x], upper[x + source_width], down.weight[at]);
             blended = row.data();
         }
-        for (std::size_t x = 0; x < width; ++x) {
-            const int from = across.first[x];
-            out[x] = across.weight[x] == 0 ? blended[from]
-                                           : blend(blended[from], blended[from + 1], across.weight[x]);
+        for (int x = columns.begin; x < columns.end; ++x) {
+            const auto across_at = static_cast<std::size_t>(x);
+            const int from = across.first[across_at];
+            const std::uint16_t weight = across.weight[across_at];
+            out[x - columns.begin] =
+                weight == 0 ? blended[from] : blend(blended[from], blended[from + 1], weight);
         }
     }
 }

@@ -29,6 +29,7 @@ struct Window {
     int enlarged_width = 0, enlarged_height = 0;
     ScaleAxis across, down;            // the CPU scaler's maps ...
     int mapped_width = 0, mapped_height = 0;  // ... for a source of this size
+    void* drawn_pixels = nullptr;      // the window surface the CPU drew into
     int refresh_ms = 16;
     bool no_display = false;  // SDL video could not start; do not retry
 };
@@ -186,7 +187,8 @@ void clear_bars(SDL_Surface* surface, const SDL_Rect& box) {
         if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
 }
 
-void show_on_cpu(Window& w, std::span<const std::uint32_t> pixels, int width, int height) {
+void show_on_cpu(Window& w, std::span<const std::uint32_t> pixels, int width, int height,
+                 SDL_Rect changed) {
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);  // follows the window's size
     if (!surface) return;
     const SDL_Rect box = letterbox(surface->w, surface->h);
@@ -200,24 +202,39 @@ void show_on_cpu(Window& w, std::span<const std::uint32_t> pixels, int width, in
         w.mapped_width = width;
         w.mapped_height = height;
     }
+    // A new surface or a new box holds nothing of the last picture.
+    const bool whole = !maps_fit || surface->pixels != w.drawn_pixels ||
+                       (changed.w == width && changed.h == height);
+    if (whole) changed = {0, 0, width, height};
+    const ScaleSpan columns = output_span(w.across, changed.x, changed.x + changed.w);
+    const ScaleSpan rows = output_span(w.down, changed.y, changed.y + changed.h);
+
     SDL_LockSurface(surface);
-    clear_bars(surface, box);
+    if (whole) clear_bars(surface, box);
     const int pitch = surface->pitch / 4;
     auto* origin = static_cast<std::uint32_t*>(surface->pixels) + box.y * pitch + box.x;
     if (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
         surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
-        scale_picture(pixels, width, w.across, w.down, origin, pitch);
+        scale_picture(pixels, width, w.across, w.down, columns, rows, origin, pitch);
     } else {
-        // An unusual window format: scale as usual, then let SDL convert.
+        // An unusual window format: scale the whole box, then let SDL convert.
         std::vector<std::uint32_t> boxed(static_cast<std::size_t>(box.w) * box.h);
-        scale_picture(pixels, width, w.across, w.down, boxed.data(), box.w);
+        scale_picture(pixels, width, w.across, w.down, {0, box.w}, {0, box.h}, boxed.data(),
+                      box.w);
         auto* target = static_cast<std::uint8_t*>(surface->pixels) + box.y * surface->pitch +
                        box.x * surface->format->BytesPerPixel;
         SDL_ConvertPixels(box.w, box.h, SDL_PIXELFORMAT_ARGB8888, boxed.data(), box.w * 4,
                           surface->format->format, target, surface->pitch);
     }
     SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(w.window);
+    w.drawn_pixels = surface->pixels;
+    if (whole) {
+        SDL_UpdateWindowSurface(w.window);
+    } else {
+        const SDL_Rect part = {box.x + columns.begin, box.y + rows.begin,
+                               columns.end - columns.begin, rows.end - rows.begin};
+        SDL_UpdateWindowSurfaceRects(w.window, &part, 1);
+    }
 }
 
 }  // namespace
@@ -285,13 +302,15 @@ void toggle_fullscreen() {
 
 int refresh_interval_ms() { return the_window().refresh_ms; }
 
-void show_picture(std::span<const std::uint32_t> pixels, int width, int height) {
+void show_picture(std::span<const std::uint32_t> pixels, int width, int height,
+                  const SDL_Rect& changed) {
     Window& w = the_window();
     if (!w.window) return;
+    // A graphics card redraws the whole window at no cost worth saving.
     if (w.renderer)
         show_with_card(w, pixels, width, height);
     else
-        show_on_cpu(w, pixels, width, height);
+        show_on_cpu(w, pixels, width, height, changed);
 }
 
 }  // namespace platform::sdl
