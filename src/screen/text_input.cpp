@@ -118,7 +118,7 @@ void beep() {
 
 std::uint8_t read_line(std::span<char> buffer, int max_length, std::string_view preset, std::uint8_t mode,
                        int column, int row, ScreenBuffer& target, const ScreenBuffer& background) {
-    if (buffer.empty()) return INPUT_ESCAPE;
+    if (buffer.empty()) return INPUT_ESCAPE;  // no room even for the ending zero
     const int room = static_cast<int>(buffer.size()) - 1;
     InputField field{buffer, std::clamp(max_length, 0, room), 0, preset, mode, column, row, column, 0,
                      target, background};

@@ -124,7 +124,8 @@ TEST(HighScoreScreen, AnEmptyTableShowsTenNumberedLinesInItsFrame) {
     // Entry 255 draws the frame and nothing else; inside it all is black.
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
-            const bool frame = ((y == 68 || y == 142) && x >= 5 && x <= 315) || ((x == 5 || x == 315) && y >= 68 && y <= 142);
+            const bool frame =
+                ((y == 68 || y == 142) && x >= 5 && x <= 315) || ((x == 5 || x == 315) && y >= 68 && y <= 142);
             ASSERT_EQ(shot.at(x, y) == 255, frame) << x << "," << y;
         }
     EXPECT_EQ(shot.at(6, 69), 0);
@@ -141,9 +142,10 @@ TEST(HighScoreScreen, TheFramePulsesFromDimToBrightEveryTwoTicks) {
     for (int tick = 0; tick < 16; ++tick) {
         const auto colour = read_png(dir.path / (std::to_string(tick) + ".png")).palette[255];
         int index = -1;
-        for (int k = 0; k < 5; ++k)
-            if (colour == std::array<std::uint8_t, 3>{platform::dac_to_8bit(pulse[k]), platform::dac_to_8bit(pulse[k]), 0})
-                index = k;
+        for (int k = 0; k < 5; ++k) {
+            const std::uint8_t yellow = platform::dac_to_8bit(pulse[k]);
+            if (colour == std::array<std::uint8_t, 3>{yellow, yellow, 0}) index = k;
+        }
         steps.push_back(index);
     }
     // The first step shows the second colour; each lasts two ticks.

@@ -74,7 +74,8 @@ TEST(OptionsMenuScreen, TheKeyBoxNamesTheDefaultKeysAndAsksForANewOne) {
         EXPECT_EQ(box.at(208, 110 + 6 * i), i == 0 ? 33 : 0) << i;
     }
     // Enter on Drop: its key name gives way to the question.
-    const Png asking = shot_of("key o\nkey enter\n", "key r\nkey r\nkey enter\nwait 1\nkey down\nkey down\nkey enter\n");
+    const Png asking =
+        shot_of("key o\nkey enter\n", "key r\nkey r\nkey enter\nwait 1\nkey down\nkey down\nkey enter\n");
     EXPECT_TRUE(shows_text(asking, 235, 122, "New Key ?", 13));
     for (int x = 235 + 54; x < 301; ++x) EXPECT_EQ(asking.at(x, 122), 0) << x;
     EXPECT_TRUE(shows_text(asking, 235, 116, "R. Arrow", 13));

@@ -12,7 +12,8 @@
 // The text's glyph pixels are in the colour and no other pixel of its glyph
 // cells is, so that a different text at the same place fails. Trailing
 // blanks are not looked at: screens draw values over them.
-inline ::testing::AssertionResult shows_text(const Png& shot, int x, int y, std::string_view text, std::uint8_t colour) {
+inline ::testing::AssertionResult shows_text(const Png& shot, int x, int y, std::string_view text,
+                                             std::uint8_t colour) {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     ScreenBuffer expected{};
     draw_text(x, y, text, expected, 1);

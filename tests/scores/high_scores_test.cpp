@@ -158,7 +158,8 @@ TEST_F(HighScoreInsertion, TheNameHoldsEighteenCharactersAndItsEndingZero) {
     start("wait 1\ntype abcdefghij\nwait 1\ntype klmnopqrstu\nwait 1\nkey enter\nwait 30\n");
     insert_high_score(game_buffer, 5, 0);
     const HighScoreName& name = high_score_table[0].name;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.data()), name.size()), std::string("abcdefghijklmnopqr\0", 19));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.data()), name.size()),
+              std::string("abcdefghijklmnopqr\0", 19));
 }
 
 }  // namespace

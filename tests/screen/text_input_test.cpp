@@ -8,24 +8,18 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "screen/font.h"
+#include "shell/screen_driver.h"
 #include "support/headless_run.h"
 #include "support/temp_cwd.h"
 
 namespace {
 
-struct ScriptEnded {};
-[[noreturn]] void throw_script_ended() { throw ScriptEnded{}; }
-
-void start_script(const headless::Script& script) {
-    headless::start_machine(script);
-    platform::set_break_handler(throw_script_ended);
-}
-
 void start_script(std::string_view text) {
     headless::Script script;
     std::string error;
     ASSERT_TRUE(headless::parse_script(text, script, error)) << error;
-    start_script(script);
+    headless::start_machine(script);
+    platform::set_break_handler(throw_script_ended);
 }
 
 constexpr int COLUMN = 26, ROW = 26;
@@ -111,27 +105,12 @@ TEST_F(TextInput, TheCursorBlinksBelowTheStartCellBeforeAnyTextAndNeverWithoutAC
 
 // ---- keys, by a table --------------------------------------------------------
 
-headless::ScriptKey ch(char c) { return {static_cast<std::uint8_t>(c), 0}; }
-headless::ScriptKey ext(std::uint8_t scan) { return {0, scan}; }
-const headless::ScriptKey ENTER = ch(13), ESC = ch(27), TAB = ch(9), BACKSPACE = ch(8);
+const Key TAB = ch(9), BACKSPACE = ch(8);
 
-std::vector<headless::ScriptKey> typed(std::string_view text) {
-    std::vector<headless::ScriptKey> keys;
+std::vector<Key> typed(std::string_view text) {
+    std::vector<Key> keys;
     for (const char c : text) keys.push_back(ch(c));
     return keys;
-}
-
-std::vector<headless::ScriptKey> operator+(std::vector<headless::ScriptKey> a, const std::vector<headless::ScriptKey>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// Every key is waiting at once, so virtual time passes only in beeps.
-headless::Script keys_at_once(const std::vector<headless::ScriptKey>& keys) {
-    headless::Script script;
-    for (const headless::ScriptKey& key : keys) script.commands.push_back({headless::CommandKind::KEY, 0, key, {}});
-    script.commands.push_back({headless::CommandKind::WAIT, 1000, {}, {}});
-    return script;
 }
 
 std::uint64_t one_beep_duration() {
@@ -150,7 +129,7 @@ struct KeyCase {
     std::uint8_t mode;
     int max_length;
     std::string preset;
-    std::vector<headless::ScriptKey> keys;
+    std::vector<Key> keys;
     std::uint8_t result;
     std::string text;
     int beeps;
@@ -186,7 +165,7 @@ TEST(TextInputKeys, EachKeyDoesWhatItsModeSays) {
     const std::uint64_t beep_time = one_beep_duration();
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        start_script(keys_at_once(c.keys));
+        start_with_keys(c.keys);  // all waiting: time passes only in beeps
         const ScreenBuffer background{};
         std::array<char, 20> buffer;
         buffer.fill('Z');
@@ -202,7 +181,7 @@ TEST(TextInputKeys, EachKeyDoesWhatItsModeSays) {
 }
 
 TEST(TextInputKeys, AMaximumBeyondTheBufferIsCutToIt) {
-    start_script(keys_at_once(typed("abcdef") + std::vector{ENTER}));
+    start_with_keys(typed("abcdef") + std::vector{ENTER});
     const ScreenBuffer background{};
     std::array<char, 4> buffer{};
     EXPECT_EQ(read_line(buffer, 18, {}, INPUT_NO_CURSOR, COLUMN, ROW, video_memory(), background), INPUT_ENTER);

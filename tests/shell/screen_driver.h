@@ -1,6 +1,6 @@
-// Runs a settings screen in this process on the headless machine: the keys
-// all wait in the type-ahead when the screen starts, and a screen that asks
-// for more keys than the script holds ends the test with ScriptEnded.
+// Runs a screen in this process on the headless machine: the keys all wait
+// in the type-ahead when the screen starts, and a screen that asks for more
+// keys than the script holds ends the test with ScriptEnded.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -100,7 +100,7 @@ const PixelCase PIXEL_CASES[] = {
     {"runs of 64 crossing rows", [](int x, int y) { return static_cast<std::uint8_t>((x + 320 * y) / 64 * 61); }},
     {"runs of 63 and 1", [](int x, int) { return static_cast<std::uint8_t>(x % 64 == 63 ? 0xC1 : 7); }},
     {"noise", [](int x, int y) {
-         std::uint32_t h = static_cast<std::uint32_t>(x * 73856093 ^ y * 19349663);
+         std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
          h ^= h >> 13;
          h *= 0x5bd1e995;
          return static_cast<std::uint8_t>((h >> 24) < 100 ? 200 : h >> 16);

@@ -58,6 +58,8 @@ bool window_is_open();
 bool open_window();
 void close_window();
 void toggle_fullscreen();
+// The graphics card lost every texture (a driver reset): make them anew.
+void forget_textures();
 // The shortest time between two presents: one refresh of the display.
 int refresh_interval_ms();
 // Shows a picture of width x height ARGB pixels, 4:3 and letterboxed.

@@ -58,8 +58,11 @@ void take_event(const SDL_Event& event) {
         if (!take_window_key(event.key)) take_key_down(event.key);
         break;
     case SDL_TEXTINPUT: take_text_input(event.text); break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET: mark_screen_stale(); break;
+    case SDL_RENDER_TARGETS_RESET: mark_screen_stale(); break;
+    case SDL_RENDER_DEVICE_RESET:
+        forget_textures();
+        mark_screen_stale();
+        break;
     default: break;
     }
 }

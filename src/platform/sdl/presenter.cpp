@@ -73,7 +73,8 @@ void draw_graphics_picture(const Display& d, std::span<std::uint32_t> pixels) {
 SDL_Rect changed_part(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after,
                       int width, int height) {
     const auto row = [&](std::span<const std::uint32_t> picture, int y) {
-        return picture.subspan(static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width));
+        const auto length = static_cast<std::size_t>(width);
+        return picture.subspan(static_cast<std::size_t>(y) * length, length);
     };
     const auto row_differs = [&](int y) {
         return !std::equal(row(before, y).begin(), row(before, y).end(), row(after, y).begin());

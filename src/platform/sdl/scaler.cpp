@@ -48,7 +48,8 @@ ScaleSpan output_span(const ScaleAxis& axis, int from, int to) {
     // after it; first[] never decreases along the axis.
     const auto begin = std::lower_bound(axis.first.begin(), axis.first.end(), from - 1);
     const auto end = std::lower_bound(begin, axis.first.end(), to);
-    return {static_cast<int>(begin - axis.first.begin()), static_cast<int>(end - axis.first.begin())};
+    return {static_cast<int>(begin - axis.first.begin()),
+            static_cast<int>(end - axis.first.begin())};
 }
 
 void scale_picture(std::span<const std::uint32_t> source, int source_width,

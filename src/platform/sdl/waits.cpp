@@ -16,9 +16,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A key read wakes this often to notice a Ctrl+C from the terminal, which
-// cannot wake SDL's event wait.
-constexpr int KEY_WAIT_SLICE_MS = 250;
+// The longest sleep between two looks at the Ctrl-Break flag: a Ctrl+C in
+// the terminal raises it but need not wake SDL's event wait.
+constexpr int LONGEST_SLEEP_MS = 250;
 
 // The window opens when something must be shown: the graphics picture, or
 // the text console while the program waits for a key (keys come only from
@@ -62,7 +62,7 @@ bool key_waiting() {
 
 std::uint8_t read_key() {
     service_machine(true);
-    while (!sdl::type_ahead_holds_key()) wait_a_while(KEY_WAIT_SLICE_MS, true);
+    while (!sdl::type_ahead_holds_key()) wait_a_while(LONGEST_SLEEP_MS, true);
     return sdl::take_key_byte();
 }
 
@@ -86,7 +86,7 @@ void delay_ms(unsigned milliseconds) {
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
     for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
-        wait_a_while(static_cast<int>(std::min<long long>(left.count(), 1000)), false);
+        wait_a_while(static_cast<int>(std::min<long long>(left.count(), LONGEST_SLEEP_MS)), false);
     }
 }
 

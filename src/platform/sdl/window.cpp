@@ -278,10 +278,15 @@ bool open_window() {
     return true;
 }
 
-void close_window() {
+void forget_textures() {
     Window& w = the_window();
     drop_texture(w.enlarged);
     drop_texture(w.source);
+}
+
+void close_window() {
+    Window& w = the_window();
+    forget_textures();
     if (w.renderer) SDL_DestroyRenderer(w.renderer);
     if (w.window) SDL_DestroyWindow(w.window);
     w.renderer = nullptr;
