@@ -74,9 +74,18 @@ if [[ $have_xdotool == yes ]]; then
 fi
 sleep 2  # let start-up settle
 
-# CPU time of all threads in nanoseconds, and voluntary context switches of
-# all threads and of the main thread.
-cpu_ns() { cat /proc/"$game_pid"/task/*/schedstat | awk '{sum += $1} END {print sum}'; }
+# CPU time of all threads in nanoseconds: from schedstat where the kernel
+# keeps it (exact), else utime + stime of /proc/PID/stat (in clock ticks of
+# 10 ms, coarse for shares under 1 %). Voluntary context switches of all
+# threads and of the main thread count the wake-ups.
+clock_ticks=$(getconf CLK_TCK)
+cpu_ns() {
+    if [[ -r /proc/$game_pid/schedstat ]]; then
+        cat /proc/"$game_pid"/task/*/schedstat | awk '{sum += $1} END {print sum}'
+    else
+        awk -v hz="$clock_ticks" '{printf "%.0f\n", ($14 + $15) * 1e9 / hz}' /proc/"$game_pid"/stat
+    fi
+}
 switches_all() { cat /proc/"$game_pid"/task/*/status | awk '/^voluntary_ctxt_switches/ {sum += $2} END {print sum}'; }
 switches_main() { awk '/^voluntary_ctxt_switches/ {print $2}' /proc/"$game_pid"/status; }
 

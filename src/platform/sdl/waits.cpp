@@ -52,12 +52,10 @@ void wait_a_while(int limit_ms, bool waiting_for_key) {
 
 bool key_waiting() {
     service_machine(true);
-    bool ready = sdl::type_ahead_holds_key();
-    if (poll_finds_nothing_new(sdl::read_clock().tick, ready)) {
-        wait_a_while(sdl::read_clock().milliseconds_to_next_tick, true);
-        ready = sdl::type_ahead_holds_key();
-    }
-    return ready;
+    const sdl::ClockReading clock = sdl::read_clock();
+    if (poll_finds_nothing_new(clock.tick, sdl::type_ahead_holds_key()))
+        wait_a_while(clock.milliseconds_to_next_tick, true);
+    return sdl::type_ahead_holds_key();
 }
 
 std::uint8_t read_key() {
@@ -85,8 +83,8 @@ void delay_ms(unsigned milliseconds) {
     service_machine(false);
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
     for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
-        wait_a_while(static_cast<int>(std::min<long long>(left.count(), LONGEST_SLEEP_MS)), false);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+        wait_a_while(static_cast<int>(std::min<long long>(left, LONGEST_SLEEP_MS)), false);
     }
 }
 
