@@ -52,24 +52,33 @@ inline void set_test_settings() {
     settings.recording = 0;
 }
 
-class EngineTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_settings_ = settings;
-        saved_practice_ = practice_mode;
-        saved_recording_ = recording_active;
+// The program-wide records the engine reads, in the tests' known state while
+// a test runs and as they were afterwards.
+class EngineGlobals {
+public:
+    EngineGlobals() {
         set_test_settings();
         practice_mode = 0;
         recording_active = 0;
-        start_headless("wait 1000000\n");
     }
-
-    void TearDown() override {
+    ~EngineGlobals() {
         settings = saved_settings_;
         practice_mode = saved_practice_;
         recording_active = saved_recording_;
         platform::set_break_handler(nullptr);
     }
+    EngineGlobals(const EngineGlobals&) = delete;
+    EngineGlobals& operator=(const EngineGlobals&) = delete;
+
+private:
+    Settings saved_settings_ = settings;
+    std::uint16_t saved_practice_ = practice_mode;
+    std::uint16_t saved_recording_ = recording_active;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { start_headless("wait 1000000\n"); }
 
     // An empty field of the given size with the pictures of a running game.
     void set_up_field(int width, int height) {
@@ -149,13 +158,9 @@ protected:
         return count;
     }
 
+    EngineGlobals globals;
     Game game;
     OwnedScreenBuffer game_picture;
     OwnedScreenBuffer background;
-
-private:
-    Settings saved_settings_;
-    std::uint16_t saved_practice_ = 0;
-    std::uint16_t saved_recording_ = 0;
 };
 

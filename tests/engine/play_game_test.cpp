@@ -12,22 +12,7 @@ namespace {
 
 class PlayGameTest : public InTempDir {
 protected:
-    void SetUp() override {
-        InTempDir::SetUp();
-        saved_settings_ = settings;
-        saved_practice_ = practice_mode;
-        saved_recording_ = recording_active;
-        set_test_settings();
-        practice_mode = 0;
-        recording_active = 0;
-    }
-    void TearDown() override {
-        settings = saved_settings_;
-        practice_mode = saved_practice_;
-        recording_active = saved_recording_;
-        platform::set_break_handler(nullptr);
-        InTempDir::TearDown();
-    }
+    EngineGlobals globals;
 
     // True when the game ended by itself, false when the script ran out.
     static bool run_game(const std::string& script) {
@@ -49,11 +34,6 @@ protected:
                 if (pixel(x, y) != 0) return (y - 1) / 10;
         return -1;
     }
-
-private:
-    Settings saved_settings_;
-    std::uint16_t saved_practice_ = 0;
-    std::uint16_t saved_recording_ = 0;
 };
 
 TEST_F(PlayGameTest, GravityAtTheDefaultLevelStepsEveryFifteenTicks) {
