@@ -26,11 +26,12 @@ namespace {
 
 constexpr unsigned BLAST_WAIT_SPREAD_MS = 100;
 
-// The block list closes up over block k.
+// The block list closes up over block k. The slot left behind keeps its
+// cell: once the last block is gone, the first slot still holds where it
+// vanished, and recordings tag the next piece with that row.
 void remove_block(FallingPiece& piece, int k) {
     for (int i = k; i < piece.block_count; ++i)
         piece.blocks[static_cast<std::size_t>(i)] = piece.blocks[static_cast<std::size_t>(i + 1)];
-    piece.blocks[static_cast<std::size_t>(piece.block_count)] = Cell{};
     --piece.block_count;
     choose_pivot_again(piece);
 }

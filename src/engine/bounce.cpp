@@ -45,13 +45,8 @@ bool bounce_clock(Game& game, std::uint32_t now) {
     if (static_cast<std::int32_t>(now - game.bounce_timer) < game.bounce_interval) return false;
     FallingPiece& piece = game.piece;
     if (piece.bounce_phase == BOUNCE_PHASE_RISING) {
-        ++game.bounce_rise_count;
         game.pending_step = STEP_RISE;
-        if (game.bounce_rise_count >= piece.bounce_height) {
-            piece.bounce_phase = BOUNCE_PHASE_FALLING_BACK;
-            game.bounce_rise_count = 0;
-        }
-        game.bounce_timer = now;
+        count_rise_tick(game, now);
         return true;
     }
     if (piece.bounce_phase == BOUNCE_PHASE_FALLING_BACK) {
@@ -64,4 +59,13 @@ bool bounce_clock(Game& game, std::uint32_t now) {
 
 bool bounce_under_way(const FallingPiece& piece) {
     return piece.bounce_phase == BOUNCE_PHASE_FALLING_BACK || piece.bounce_phase == BOUNCE_PHASE_RISING;
+}
+
+void count_rise_tick(Game& game, std::uint32_t now) {
+    ++game.bounce_rise_count;
+    if (game.bounce_rise_count >= game.piece.bounce_height) {
+        game.piece.bounce_phase = BOUNCE_PHASE_FALLING_BACK;
+        game.bounce_rise_count = 0;
+    }
+    game.bounce_timer = now;
 }

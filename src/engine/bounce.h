@@ -36,6 +36,9 @@ void rise_step(Game& game);
 // The bounce clock of the wait: true when it set a rise or fall step and the
 // wait ends.
 bool bounce_clock(Game& game, std::uint32_t now);
+// One tick of a rising bounce: counted, and the last one turns the piece to
+// falling back. The playback repeats it for a key recorded in such a tick.
+void count_rise_tick(Game& game, std::uint32_t now);
 
 // Gravity does not act while the piece rises or falls back.
 bool bounce_under_way(const FallingPiece& piece);

@@ -49,9 +49,17 @@ int level_fall_delay(int level) {
     return TOP_LEVEL_FALL_DELAY;
 }
 
+LastGameResult last_game_result;
+
+GameSnapshot snapshot_of(const Game& game) {
+    return {game.score, game.lines_cleared, game.level, game.field_width, game.field_height,
+            game.settled_grid.cells};
+}
+
 void play_game(int start_fall_delay) {
     Game game;
     GamePictures pictures;
+    last_game_result = LastGameResult{};
     set_up_game(game, pictures, start_fall_delay);
     PassEnd end = spawn_first_piece(game) ? PassEnd::GO_ON : PassEnd::GAME_OVER;
     while (end == PassEnd::GO_ON) {
@@ -60,6 +68,9 @@ void play_game(int start_fall_delay) {
         wait_phase(game);
         end = key_phase(game);
     }
+    last_game_result.finished = true;
+    last_game_result.game_over = end == PassEnd::GAME_OVER;
+    last_game_result.at_end = snapshot_of(game);
     if (end == PassEnd::QUIT)
         quit_game(game, pictures);
     else
@@ -110,6 +121,7 @@ void piece_came_to_rest(Game& game) {
 }
 
 bool landing_sequence(Game& game) {
+    last_game_result.before_last_lock = snapshot_of(game);
     lock_landed_piece(game);
     clear_full_rows(game);
     return spawn_next_piece(game);

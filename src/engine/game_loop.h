@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/game.h"
 #include "screen/buffers.h"
@@ -52,6 +53,26 @@ void play_game(int start_fall_delay);
 
 // How a pass (or a key) leaves the game.
 enum class PassEnd { GO_ON, GAME_OVER, QUIT };
+
+// What the last game left, for tools that run the program without a window:
+// its state at the end, and just before its last piece was locked (what a
+// replay of a game that ended by itself shows).
+struct GameSnapshot {
+    std::uint32_t score = 0;
+    std::int16_t lines_cleared = 0;
+    std::int16_t level = 0;
+    std::int16_t field_width = 0;
+    std::int16_t field_height = 0;
+    std::vector<std::uint8_t> settled;
+};
+struct LastGameResult {
+    bool finished = false;
+    bool game_over = false;
+    GameSnapshot at_end;
+    GameSnapshot before_last_lock;
+};
+extern LastGameResult last_game_result;
+GameSnapshot snapshot_of(const Game& game);
 
 // ---- The pass, step by step ---------------------------------------------
 

@@ -1,9 +1,112 @@
-// Recording is not written yet: every game runs unrecorded.
 #include "replay/recorder.h"
 
-void start_recording(const Game&, int) {}
-void record_initial_field(const Game&) {}
-void record_spawn_event(const Game&, int, int) {}
-void record_key_event(const Game&, std::uint8_t) {}
-void record_scan_byte(std::uint8_t) {}
-void finish_recording() {}
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "replay/recording_format.h"
+#include "shell/program.h"
+
+namespace {
+
+// The recording in progress: its header (written at the start and again at
+// the end) and the open file.
+struct Recording {
+    PlaybackHeader header;
+    platform::File file;
+    // Blocks of the piece in flight at its spawn or its last key event.
+    std::int16_t blocks_at_last_event = 0;
+    RecordingLimits limits;
+};
+
+Recording& recording() {
+    static Recording the_recording;
+    return the_recording;
+}
+
+std::uint8_t kind_of(const FallingPiece& piece) {
+    if (piece.is_bomb == 1) return KIND_BOMB;
+    return piece.bounces_left == -1 ? KIND_ORDINARY : KIND_BOUNCING;
+}
+
+}  // namespace
+
+void start_recording(const Game& game, int start_fall_delay) {
+    Recording& r = recording();
+    PlaybackHeader& header = r.header;
+    header = PlaybackHeader{};
+    r.limits = RecordingLimits{};
+    header.field_width = game.field_width;
+    header.field_height = game.field_height;
+    header.start_level = static_cast<std::uint8_t>(settings.start_level & 0xFF);
+    header.practice = static_cast<std::uint8_t>(practice_mode & 0xFF);
+    header.fall_delay = static_cast<std::uint8_t>(start_fall_delay & 0xFF);
+    std::copy(PLAYBACK_TITLE.begin(), PLAYBACK_TITLE.end(), header.title.begin());
+    header.magic = PLAYBACK_MAGIC;
+    header.settings = encode_settings(settings);
+
+    r.file = platform::file_open(RECORDING_FILE_NAME, "wb+");
+    if (!r.file) {
+        recording_active = 0;
+        return;
+    }
+    // A failure here shows at the next event byte.
+    const PlaybackHeaderBytes bytes = encode_header(header);
+    platform::file_write(r.file.get(), bytes.data(), bytes.size());
+}
+
+void record_initial_field(const Game& game) {
+    const std::vector<std::uint8_t>& cells = game.settled_grid.cells;
+    platform::file_write(recording().file.get(), cells.data(), cells.size());
+}
+
+void record_spawn_event(const Game& game, int previous_row, int shape) {
+    const FallingPiece& piece = game.piece;
+    recording().blocks_at_last_event = piece.block_count;
+    recording().limits.last_piece_bomb = piece.is_bomb == 1;
+    record_byte(EV_SPAWN);
+    record_byte(encode_row(previous_row));
+    record_byte(static_cast<std::uint8_t>(shape & 0xFF));
+    record_byte(kind_of(piece));
+    record_byte(static_cast<std::uint8_t>(piece.bounce_height & 0xFF));
+    record_byte(EV_SPAWN_END);
+}
+
+void record_key_event(const Game& game, std::uint8_t key_char) {
+    const FallingPiece& piece = game.piece;
+    // Without a loss since the last event the first block is the same block,
+    // and its row only grows: the replay cannot meet the position early.
+    if (piece.is_bomb == 1 && piece.block_count < recording().blocks_at_last_event)
+        ++recording().limits.keys_after_bomb_loss;
+    recording().blocks_at_last_event = piece.block_count;
+    if (piece.bounces_left >= 0) {
+        record_byte(static_cast<std::uint8_t>(piece.bounces_left & 0xFF));
+        record_byte(static_cast<std::uint8_t>(piece.bounce_phase & 0xFF));
+    }
+    record_byte(encode_row(piece.blocks[1].y));
+    record_byte(static_cast<std::uint8_t>(game.pending_step & 0xFF));
+    record_byte(encode_key(key_char));
+}
+
+void record_scan_byte(std::uint8_t scan) { record_byte(static_cast<std::uint8_t>(scan | KEY_MARK)); }
+
+void finish_recording() {
+    Recording& r = recording();
+    if (!r.file) return;
+    // The end marker and the header again; a full disk may refuse both.
+    platform::file_write(r.file.get(), &EV_END, 1);
+    platform::file_rewind(r.file.get());
+    const PlaybackHeaderBytes bytes = encode_header(r.header);
+    platform::file_write(r.file.get(), bytes.data(), bytes.size());
+    platform::file_close(r.file);
+    r.file.reset();
+}
+
+void record_byte(std::uint8_t byte) {
+    // Nothing after a failure, not even the rest of the event.
+    if (recording_active == 0) return;
+    if (platform::file_write(recording().file.get(), &byte, 1) == 1) return;
+    finish_recording();
+    recording_active = 0;
+}
+
+const RecordingLimits& recording_limits() { return recording().limits; }

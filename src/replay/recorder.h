@@ -1,14 +1,36 @@
 // The recorder: writes the game in progress into "record.dat" so that it can
-// be replayed. Every call does nothing while recording_active is 0.
+// be replayed. The game calls each operation only while recording_active is
+// 1; a failed write finishes the recording and clears the flag, and the game
+// goes on unrecorded.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/game.h"
 
+// At the start of a game, once the field size is known: fills the header
+// and creates the file (recording stops quietly when it cannot).
 void start_recording(const Game& game, int start_fall_delay);
+// The starting field, once its rows are filled.
 void record_initial_field(const Game& game);
+// A placed piece: the row the previous one rested at, its shape and kind.
 void record_spawn_event(const Game& game, int previous_row, int shape);
+// A key as read (lower-cased; 0 for an extended key), tagged with the piece's
+// position and the step that was due.
 void record_key_event(const Game& game, std::uint8_t key_char);
 void record_scan_byte(std::uint8_t scan);
+// The end marker, the header written again, the file closed.
 void finish_recording();
+// The one writer of event bytes; stops recording at the first failed write.
+void record_byte(std::uint8_t byte);
+
+// What the last recording cannot tell a replay, noted for tools that check
+// replays against the games they came from. A bomb that has lost a block can
+// bring the row of its first block back to a value it had before, so a key
+// recorded then may be replayed early; and the blasts of a bomb after its
+// last event are not in the recording when the game ends there.
+struct RecordingLimits {
+    int keys_after_bomb_loss = 0;
+    bool last_piece_bomb = false;
+};
+const RecordingLimits& recording_limits();

@@ -1,21 +1,57 @@
 // quarryfall-headless: the game on a virtual clock, for tests and tools.
-//   quarryfall-headless run SCRIPT
+//   quarryfall-headless run SCRIPT [--last-game]
+//       runs the program from a key script; with --last-game it prints, as
+//       it ends, one JSON line with the state the last game left
+//   quarryfall-headless replay FILE
+//       replays a recording with nobody watching, as fast as it computes,
+//       and prints one JSON line with how it ended and what it left
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
+#include "engine/game_loop.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "replay/headless_replay.h"
+#include "replay/recorder.h"
 #include "shell/program.h"
 
 namespace {
 
 int usage() {
-    std::fputs("usage: quarryfall-headless run SCRIPT\n", stderr);
+    std::fputs("usage: quarryfall-headless run SCRIPT [--last-game]\n"
+               "       quarryfall-headless replay FILE\n",
+               stderr);
     return 2;
 }
 
-int run(const char* path) {
+std::string snapshot_json(const char* prefix, const GameSnapshot& s) {
+    const std::string p = prefix;
+    return ",\"" + p + "score\":" + std::to_string(s.score) + ",\"" + p + "lines\":" +
+           std::to_string(s.lines_cleared) + ",\"" + p + "level\":" + std::to_string(s.level) + ",\"" + p +
+           "field_width\":" + std::to_string(s.field_width) + ",\"" + p + "field_height\":" +
+           std::to_string(s.field_height) + ",\"" + p + "settled\":\"" + hex_cells(s.settled) + "\"";
+}
+
+// At the end of the run, whichever way it ends.
+void print_last_game() {
+    const LastGameResult& last = last_game_result;
+    const RecordingLimits& limits = recording_limits();
+    const char* end = !last.finished ? "none" : last.game_over ? "game_over" : "quit";
+    const std::string line = std::string("{\"last_game\":\"") + end + "\"" + snapshot_json("", last.at_end) +
+                             snapshot_json("before_lock_", last.before_last_lock) +
+                             ",\"keys_after_bomb_loss\":" + std::to_string(limits.keys_after_bomb_loss) +
+                             ",\"last_piece_bomb\":" + (limits.last_piece_bomb ? "true" : "false") + "}\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+int run(const char* path, bool report_last_game) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::fprintf(stderr, "quarryfall-headless: cannot read %s\n", path);
@@ -29,13 +65,45 @@ int run(const char* path) {
         std::fprintf(stderr, "quarryfall-headless: %s: %s\n", path, error.c_str());
         return 2;
     }
+    if (report_last_game) std::atexit(print_last_game);
     headless::start_machine(script);
     program_entry();
+}
+
+[[noreturn]] void out_of_time() {
+    std::fputs("quarryfall-headless: the replay outlasted the virtual clock\n", stderr);
+    platform::exit_program(1);
+}
+
+// The game opens plain names in its current directory only: the replay runs
+// in the file's directory.
+int replay(const char* path) {
+    const std::filesystem::path file(path);
+    std::error_code error;
+    if (file.has_parent_path()) std::filesystem::current_path(file.parent_path(), error);
+    // Time never runs out: every wait takes only the time to compute it.
+    headless::Script script;
+    headless::ScriptCommand forever;
+    forever.kind = headless::CommandKind::WAIT;
+    forever.count = std::numeric_limits<std::uint32_t>::max();
+    script.commands.push_back(forever);
+    headless::start_machine(script);
+    platform::set_break_handler(out_of_time);
+    PlaybackOutcome outcome;
+    if (error)
+        outcome.result = PLAYBACK_CANNOT_OPEN;
+    else
+        outcome = replay_unattended(file.filename().string().c_str());
+    std::puts(outcome_json(outcome).c_str());
+    std::fflush(stdout);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "run") return run(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "run") return run(argv[2], false);
+    if (argc == 4 && std::string(argv[1]) == "run" && std::string(argv[3]) == "--last-game") return run(argv[2], true);
+    if (argc == 3 && std::string(argv[1]) == "replay") return replay(argv[2]);
     return usage();
 }

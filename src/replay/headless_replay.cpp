@@ -1,0 +1,58 @@
+#include "replay/headless_replay.h"
+
+#include "shell/screens.h"
+
+PlaybackOutcome replay_unattended(const char* file_name) {
+    PlaybackOptions options;
+    options.unattended = true;
+    return run_playback(file_name, options);
+}
+
+const char* playback_end_name(PlaybackEnd end) {
+    switch (end) {
+        case PlaybackEnd::END_MARKER: return "end_marker";
+        case PlaybackEnd::END_OF_FILE: return "end_of_file";
+        case PlaybackEnd::BLOCKED: return "blocked";
+        case PlaybackEnd::RECORDED_QUIT: return "recorded_quit";
+        case PlaybackEnd::DAMAGED: return "damaged";
+        case PlaybackEnd::STALLED: return "stalled";
+        case PlaybackEnd::WATCHER_QUIT: return "watcher_quit";
+    }
+    return "unknown";
+}
+
+std::string outcome_json(const PlaybackOutcome& outcome) {
+    std::string json = "{\"result\":" + std::to_string(outcome.result);
+    auto field = [&json](const char* name, const std::string& value) {
+        json += ",\"";
+        json += name;
+        json += "\":";
+        json += value;
+    };
+    if (outcome.result != PLAYBACK_OK) {
+        for (const char* name :
+             {"ended_by", "score", "lines", "level", "field_width", "field_height", "pieces", "settled"})
+            field(name, "null");
+        return json + "}";
+    }
+    field("ended_by", std::string("\"") + playback_end_name(outcome.ended_by) + "\"");
+    field("score", std::to_string(outcome.score));
+    field("lines", std::to_string(outcome.lines_cleared));
+    field("level", std::to_string(outcome.level));
+    field("field_width", std::to_string(outcome.field_width));
+    field("field_height", std::to_string(outcome.field_height));
+    field("pieces", std::to_string(outcome.pieces));
+    field("settled", "\"" + hex_cells(outcome.settled) + "\"");
+    return json + "}";
+}
+
+std::string hex_cells(const std::vector<std::uint8_t>& cells) {
+    static constexpr char HEX_DIGITS[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(cells.size() * 2);
+    for (const std::uint8_t cell : cells) {
+        hex += HEX_DIGITS[cell >> 4];
+        hex += HEX_DIGITS[cell & 15];
+    }
+    return hex;
+}

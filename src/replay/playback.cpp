@@ -1,0 +1,561 @@
+#include "replay/playback.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/bombs.h"
+#include "engine/bounce.h"
+#include "engine/field.h"
+#include "engine/game_loop.h"
+#include "platform/platform.h"
+#include "replay/recording_format.h"
+#include "screen/archive.h"
+#include "screen/field_renderer.h"
+#include "screen/font.h"
+#include "screen/palette.h"
+#include "shell/program.h"
+#include "shell/screens.h"
+
+namespace {
+
+constexpr int SQUARE_SHAPE = 6;  // the Rotate key leaves it alone
+constexpr unsigned PAUSE_MS_PER_TICK = 55;
+constexpr std::uint8_t FINISHED_AFTER_QUIT_COLOUR = 10;
+constexpr std::uint8_t FINISHED_AT_END_COLOUR = 11;
+
+// How the position of the next key event was read.
+enum class PositionForm {
+    ROW_ONLY,       // the piece did not bounce: ROW
+    BOUNCING,       // BOUNCES, PHASE, ROW
+    AFTER_BOUNCES,  // read as a bouncing position, but the third byte was a
+                    // KEY: ROW, STEP and KEY of a key pressed after the
+                    // piece had stopped bouncing
+};
+
+// Where the replay goes after a step.
+enum class Next { PASS, SCHEDULING };
+
+struct Playback {
+    PlaybackOptions options;
+    Game game;
+    GamePictures pictures;
+    platform::File file;
+    PlaybackState state = PlaybackState::READ_NEXT;
+
+    // The event read ahead.
+    PositionForm form = PositionForm::ROW_ONLY;
+    std::uint8_t row = 0;
+    std::uint8_t bounces = 0;
+    std::uint8_t phase = 0;
+    std::uint8_t step = 0;  // with the key, for PositionForm::AFTER_BOUNCES
+    std::uint8_t key = 0;
+    std::uint32_t position_tick = 0;  // when AT_POSITION began
+    std::uint8_t landing_row = 0;     // the ROW of the SpawnEvent in WAIT_LANDING
+    std::int16_t key_delay = 0;
+
+    int pieces = 0;
+    int passes_since_read = 0;
+    bool over = false;
+    PlaybackEnd ended_by = PlaybackEnd::END_MARKER;
+};
+
+// The program-wide flags a playback changes, put back when it ends.
+struct FlagsKept {
+    std::uint16_t practice = practice_mode;
+    std::uint16_t recording = recording_active;
+    FlagsKept() { recording_active = 0; }  // a replay writes nothing
+    ~FlagsKept() {
+        practice_mode = practice;
+        recording_active = recording;
+    }
+    FlagsKept(const FlagsKept&) = delete;
+    FlagsKept& operator=(const FlagsKept&) = delete;
+};
+
+void finish(Playback& pb, PlaybackEnd end) {
+    if (pb.over) return;
+    pb.over = true;
+    pb.ended_by = end;
+}
+
+// ---- Reading the stream -------------------------------------------------------
+
+// One byte; the end of the file ends the replay as the end marker would.
+bool read_byte(Playback& pb, std::uint8_t& byte) {
+    if (pb.over) return false;
+    if (platform::file_read(pb.file.get(), &byte, 1) == 1) {
+        pb.passes_since_read = 0;
+        return true;
+    }
+    finish(pb, PlaybackEnd::END_OF_FILE);
+    return false;
+}
+
+struct SpawnRecord {
+    std::uint8_t shape = 0;
+    std::uint8_t kind = KIND_ORDINARY;
+    std::uint8_t height = 0;
+};
+
+// SHAPE, KIND, HEIGHT and the closing byte (not looked at). A shape past
+// the table is a byte the format cannot hold: the replay ends there.
+bool read_spawn_rest(Playback& pb, SpawnRecord& spawn) {
+    std::uint8_t closing = 0;
+    if (!read_byte(pb, spawn.shape) || !read_byte(pb, spawn.kind) || !read_byte(pb, spawn.height) ||
+        !read_byte(pb, closing))
+        return false;
+    if (spawn.shape >= SHAPE_COUNT) {
+        finish(pb, PlaybackEnd::DAMAGED);
+        return false;
+    }
+    return true;
+}
+
+// The spawn of the game with the recorded shape and kind in place of chance.
+SpawnResult spawn_recorded_piece(Playback& pb, const SpawnRecord& spawn, int column) {
+    Game& game = pb.game;
+    game.current_shape = spawn.shape;
+    game.next_is_bomb = spawn.kind == KIND_BOMB ? 1 : 0;
+    make_piece(game, spawn.shape);
+    if (settings.bouncing == 1 && spawn.kind == KIND_BOUNCING && game.piece.is_bomb == 0) {
+        make_bouncing(game.piece, spawn.height);
+        seed_random(game.random, platform::seconds_of_day());
+    }
+    return place_piece(game, column, SPAWN_ROW, spawn.shape);
+}
+
+// ---- Positions ----------------------------------------------------------------
+
+// A bomb is at its landing row only once it is used up: while it has blocks,
+// the first entry of its list moves from block to block and can show that
+// row early.
+bool at_landing_row(const Game& game, std::uint8_t row) {
+    const FallingPiece& piece = game.piece;
+    if (piece.bounces_left != -1 || decode_row(row) != piece.blocks[1].y) return false;
+    return piece.is_bomb == 0 || piece.block_count == 0;
+}
+
+// EV_SPAWN or EV_END where a position byte was expected.
+bool is_event_boundary(Playback& pb, std::uint8_t byte) {
+    if (byte == EV_SPAWN) {
+        pb.state = PlaybackState::SPAWN_DUE;
+        return true;
+    }
+    if (byte == EV_END) {
+        finish(pb, PlaybackEnd::END_MARKER);
+        return true;
+    }
+    return false;
+}
+
+void read_position(Playback& pb) {
+    std::uint8_t first = 0, second = 0, third = 0;
+    if (!read_byte(pb, first) || is_event_boundary(pb, first)) return;
+    pb.state = PlaybackState::WAIT_POSITION;
+    if (pb.game.piece.bounces_left == -1) {
+        pb.form = PositionForm::ROW_ONLY;
+        pb.row = first;
+        return;
+    }
+    if (!read_byte(pb, second) || is_event_boundary(pb, second) || !read_byte(pb, third)) return;
+    // No position byte has the key mark; a marked third byte is the KEY of
+    // a key recorded after the piece's last bounce (EV_SPAWN and EV_END
+    // carry the mark too, but cannot follow two position bytes).
+    if ((third & KEY_MARK) != 0) {
+        pb.form = PositionForm::AFTER_BOUNCES;
+        pb.row = first;
+        pb.step = second;
+        pb.key = third;
+        return;
+    }
+    pb.form = PositionForm::BOUNCING;
+    pb.bounces = first;
+    pb.phase = second;
+    pb.row = third;
+}
+
+bool at_key_position(const Playback& pb) {
+    const FallingPiece& piece = pb.game.piece;
+    if (decode_row(pb.row) != piece.blocks[1].y) return false;
+    if (piece.bounces_left == -1) return true;
+    return pb.form == PositionForm::BOUNCING && pb.bounces == piece.bounces_left && pb.phase == piece.bounce_phase;
+}
+
+// ---- Locking and spawning -----------------------------------------------------
+
+void show_game_frame(Game& game) {
+    render_field(game, game.view, -1, game.next_shape);
+    copy_buffer(video_memory(), *game.game_buffer);
+}
+
+// Entered with the ROW of a SpawnEvent: the piece is locked once it rests
+// there, and the recorded piece enters.
+Next lock_and_spawn(Playback& pb, std::uint8_t row) {
+    Game& game = pb.game;
+    game.pending_step = STEP_NONE;
+    game.pending_move = MOVE_NONE;
+    if (!at_landing_row(game, row)) {
+        pb.state = PlaybackState::WAIT_LANDING;
+        pb.landing_row = row;
+        return Next::PASS;
+    }
+    draw_piece_layer(game);
+    compose_display(game);
+    lock_landed_piece(game);
+    show_game_frame(game);
+    clear_full_rows(game);
+
+    SpawnRecord spawn;
+    if (!read_spawn_rest(pb, spawn)) return Next::PASS;
+    if (spawn_recorded_piece(pb, spawn, game.spawn_column) == SpawnResult::BLOCKED) {
+        compose_settled_display(game);
+        render_field(game, game.view, -1, game.next_shape);
+        finish(pb, PlaybackEnd::BLOCKED);
+        return Next::PASS;
+    }
+    ++pb.pieces;
+    game.fall_timer = platform::tick_count();
+    draw_piece_layer(game);
+    compose_display(game);
+    show_game_frame(game);
+    pb.state = PlaybackState::READ_NEXT;
+    return Next::SCHEDULING;
+}
+
+// The piece came to rest (or a bomb was used up): the recording says what
+// follows. Another byte is dropped; landed stays set, so the next pass
+// reads again. Empty when the pass goes on.
+std::optional<Next> read_after_rest(Playback& pb) {
+    pb.game.landed = true;
+    if (pb.state == PlaybackState::WAIT_LANDING) return std::nullopt;
+    std::uint8_t byte = 0;
+    if (!read_byte(pb, byte)) return Next::PASS;
+    if (byte == EV_END) {
+        finish(pb, PlaybackEnd::END_MARKER);
+        return Next::PASS;
+    }
+    if (byte != EV_SPAWN) return std::nullopt;
+    std::uint8_t row = 0;
+    if (!read_byte(pb, row)) return Next::PASS;
+    return lock_and_spawn(pb, row);
+}
+
+// ---- The pass -----------------------------------------------------------------
+
+Next run_pass(Playback& pb) {
+    if (pb.options.unattended && ++pb.passes_since_read > STALL_PASSES) {
+        finish(pb, PlaybackEnd::STALLED);
+        return Next::PASS;
+    }
+    Game& game = pb.game;
+    fall_phase(game);
+    rise_phase(game);
+    compose_display(game);
+    if (game.landed)
+        if (const std::optional<Next> next = read_after_rest(pb)) return *next;
+    if (side_step_phase(game))
+        if (const std::optional<Next> next = read_after_rest(pb)) return *next;
+    show_frame(game);
+    return Next::SCHEDULING;
+}
+
+// ---- Keys -----------------------------------------------------------------------
+
+// A practice resize as recorded: the new field's piece follows in the stream.
+Next resize_as_recorded(Playback& pb, KeyCode code) {
+    Game& game = pb.game;
+    int width = game.field_width;
+    int height = game.field_height;
+    switch (code) {
+        case KEY_NARROWER: --width; break;
+        case KEY_WIDER: ++width; break;
+        case KEY_SHORTER: --height; break;
+        case KEY_TALLER: ++height; break;
+        default: return Next::PASS;
+    }
+    const bool inside_bounds = width >= PRACTICE_MIN_WIDTH && width <= PRACTICE_MAX_WIDTH &&
+                               height >= PRACTICE_MIN_HEIGHT && height <= PRACTICE_MAX_HEIGHT;
+    if (inside_bounds) {
+        reallocate_field(game, width, height);
+        std::uint8_t skipped = 0;
+        SpawnRecord spawn;
+        if (!read_byte(pb, skipped) || !read_byte(pb, skipped) || !read_spawn_rest(pb, spawn)) return Next::PASS;
+        spawn_recorded_piece(pb, spawn, 0);
+        ++pb.pieces;
+        game.next_shape = pick_random_shape(game.enabled_shapes, game.random);
+        game.fall_timer = platform::tick_count();
+        pb.state = PlaybackState::READ_NEXT;
+    }
+    game.spawn_column = spawn_column(game.field_width);
+    return Next::PASS;
+}
+
+Next apply_key_event(Playback& pb) {
+    Game& game = pb.game;
+    pb.state = PlaybackState::READ_NEXT;
+    std::uint8_t step = pb.step, key = pb.key;
+    if (pb.form != PositionForm::AFTER_BOUNCES && (!read_byte(pb, step) || !read_byte(pb, key))) return Next::PASS;
+    game.pending_step = step;
+    KeyCode code = decode_key_byte(key);
+    if (code == 0) {
+        std::uint8_t scan = 0;
+        if (!read_byte(pb, scan)) return Next::PASS;
+        code = decode_scan_byte(scan);
+    }
+    // The game counted the rise tick in the wait that read this key.
+    if (step == STEP_RISE && game.piece.bounce_phase == BOUNCE_PHASE_RISING)
+        count_rise_tick(game, platform::tick_count());
+
+    apply_movement_keys(game, code);
+    if (code == settings.keys[KEY_ROTATE] && game.current_shape != SQUARE_SHAPE) {
+        if (rotate_piece(game))
+            if (const std::optional<Next> next = read_after_rest(pb)) return *next;
+        return Next::PASS;
+    }
+    if (code == KEY_QUIT || code == KEY_ESC) {
+        finish(pb, PlaybackEnd::RECORDED_QUIT);
+        return Next::PASS;
+    }
+    if (code == KEY_VIEW)
+        turn_view(game);
+    else if (code == settings.keys[KEY_ONE_DOWN])
+        one_down(game);
+    else if (code == KEY_PAUSE)
+        // How long the player paused is not recorded.
+        platform::delay_ms(static_cast<unsigned>(std::max<int>(game.fall_delay, 0)) * PAUSE_MS_PER_TICK);
+    else if (practice_mode != 0)
+        return resize_as_recorded(pb, code);
+    return Next::PASS;
+}
+
+// ---- Scheduling and the wait ------------------------------------------------------
+
+// The watcher's key: stop, speed or pause.
+void watcher_key(Playback& pb) {
+    const std::uint8_t character = platform::read_key();
+    if (character == KEY_QUIT || character == KEY_ESC) {
+        finish(pb, PlaybackEnd::WATCHER_QUIT);
+    } else if (character == 0) {
+        pb.game.fall_delay = watcher_speed(pb.game.fall_delay, platform::read_key());
+    } else if (character == KEY_PAUSE) {
+        // The key that ends the pause is read as the next watcher key.
+        while (!platform::key_waiting()) {
+        }
+    }
+}
+
+bool waiting_for_the_piece(PlaybackState state) {
+    return state == PlaybackState::WAIT_POSITION || state == PlaybackState::WAIT_LANDING;
+}
+
+void wait_for_event(Playback& pb) {
+    Game& game = pb.game;
+    for (;;) {
+        if (platform::key_waiting()) {
+            watcher_key(pb);
+            if (pb.over) return;
+        }
+        const std::uint32_t now = platform::tick_count();
+        if (waiting_for_the_piece(pb.state) && gravity_due(game, now)) return;
+        if (pb.state == PlaybackState::AT_POSITION) {
+            if (now < pb.position_tick) pb.position_tick = now;  // the clock passed midnight
+            if (static_cast<std::int32_t>(now - pb.position_tick) >= pb.key_delay) return;
+        }
+        if (waiting_for_the_piece(pb.state) && bounce_clock(game, now)) return;
+        if (pb.state == PlaybackState::SPAWN_DUE) return;
+    }
+}
+
+void reach_position(Playback& pb) {
+    pb.position_tick = platform::tick_count();
+    pb.state = PlaybackState::AT_POSITION;
+}
+
+Next schedule_and_wait(Playback& pb) {
+    Game& game = pb.game;
+    for (;;) {
+        if (pb.state == PlaybackState::READ_NEXT) read_position(pb);
+        if (pb.over) return Next::PASS;
+        if (pb.state == PlaybackState::WAIT_POSITION && at_key_position(pb)) {
+            reach_position(pb);
+        } else if (pb.state == PlaybackState::WAIT_LANDING && at_landing_row(game, pb.landing_row)) {
+            const Next next = lock_and_spawn(pb, pb.landing_row);
+            if (pb.over || next == Next::PASS) return Next::PASS;
+            continue;
+        }
+        break;
+    }
+    // Without a watcher the replay runs at the speed the right arrow gives.
+    if (pb.options.unattended) game.fall_delay = 0;
+    pb.key_delay = static_cast<std::int16_t>(game.fall_delay / 3);
+    game.bounce_interval = static_cast<std::int16_t>(game.fall_delay / 10);
+    wait_for_event(pb);
+    if (pb.over) return Next::PASS;
+    if (pb.state == PlaybackState::SPAWN_DUE) {
+        std::uint8_t row = 0;
+        if (!read_byte(pb, row)) return Next::PASS;
+        return lock_and_spawn(pb, row);
+    }
+    if (pb.state == PlaybackState::AT_POSITION) return apply_key_event(pb);
+    return Next::PASS;
+}
+
+// ---- Opening and ending -----------------------------------------------------------
+
+void give_back(Playback& pb) {
+    pb.pictures.game.reset();
+    pb.pictures.background.reset();
+    pb.game.game_buffer = nullptr;
+    pb.game.background_buffer = nullptr;
+    free_grids(pb.game);
+}
+
+// The recording's settings, field and first piece; a result other than
+// PLAYBACK_OK when the file is not a recording.
+std::uint8_t open_recording(Playback& pb, const char* file_name) {
+    pb.file = platform::file_open(file_name, "rb");
+    if (!pb.file) return PLAYBACK_CANNOT_OPEN;
+    PlaybackHeaderBytes bytes{};
+    if (platform::file_read(pb.file.get(), bytes.data(), bytes.size()) != bytes.size()) return PLAYBACK_BAD_MAGIC;
+    const PlaybackHeader header = decode_header(bytes);
+    // A size the grids and the renderer cannot take is refused like a wrong magic.
+    if (header.magic != PLAYBACK_MAGIC || !header_is_playable(header)) return PLAYBACK_BAD_MAGIC;
+
+    Game& game = pb.game;
+    settings = decode_settings(header.settings);
+    // The recording does not know the next piece in advance.
+    settings.show_preview = 0;
+    game.level = static_cast<std::int8_t>(header.start_level);
+    game.score = 0;
+    game.fall_delay = static_cast<std::int8_t>(header.fall_delay);
+    practice_mode = static_cast<std::uint16_t>(static_cast<std::int8_t>(header.practice));
+    game.field_width = header.field_width;
+    game.field_height = header.field_height;
+    // Not in the recording: every replay starts it where every game does.
+    game.bounce_rise_count = 0;
+
+    if (!allocate_grids(game)) fatal_out_of_memory();
+    game.spawn_column = spawn_column(game.field_width);
+    seed_random(game.random, platform::seconds_of_day());
+    pb.pictures.game = take_screen_buffer();
+    pb.pictures.background = take_screen_buffer();
+    game.game_buffer = pb.pictures.game.get();
+    game.background_buffer = pb.pictures.background.get();
+    clear_grid(game.settled_grid);
+    clear_buffer(*game.game_buffer, 0);
+    platform::set_video_mode(platform::MODE_GRAPHICS);
+    load_archive_image(ARCHIVE_NAME, *game.background_buffer, RESERVED_COLOURS, archive_index.game_image.start,
+                       archive_index.game_image.end);
+    build_enabled_shapes(settings, game.enabled_shapes);
+
+    std::vector<std::uint8_t>& field = game.settled_grid.cells;
+    platform::file_read(pb.file.get(), field.data(), field.size());
+    std::uint8_t first = 0;
+    if (platform::file_read(pb.file.get(), &first, 1) != 1 || first != EV_SPAWN) {
+        give_back(pb);
+        return PLAYBACK_NO_FIRST_SPAWN;
+    }
+
+    std::uint8_t skipped_row = 0;
+    SpawnRecord spawn;
+    if (read_byte(pb, skipped_row) && read_spawn_rest(pb, spawn)) {
+        spawn_recorded_piece(pb, spawn, game.spawn_column);
+        ++pb.pieces;
+    }
+    game.fall_timer = platform::tick_count();
+    game.view = 0;
+    game.pending_step = STEP_NONE;
+    game.pending_move = MOVE_NONE;
+    game.drop_active = false;
+    game.drop_bonus = false;
+    game.landed = false;
+    game.lines_cleared = 0;
+    pb.state = PlaybackState::READ_NEXT;
+    return PLAYBACK_OK;
+}
+
+void replay(Playback& pb) {
+    Next next = Next::PASS;
+    while (!pb.over) next = next == Next::PASS ? run_pass(pb) : schedule_and_wait(pb);
+}
+
+void wait_for_any_key() {
+    if (platform::read_key() == 0) platform::read_key();
+}
+
+void show_game_over_box() {
+    ScreenBuffer& screen = video_memory();
+    fill_rect(131, 53, 195, 63, GAME_OVER_BOX_COLOUR, screen);
+    frame_rect(131, 53, 195, 63, GAME_OVER_FRAME_COLOUR, screen);
+    draw_text(134, 56, "GAME OVER!", screen, GAME_OVER_TEXT_COLOUR);
+}
+
+void show_finished(const Playback& pb, std::uint8_t colour) {
+    draw_text(106, 100, "Playback Finished", video_memory(), colour);
+    if (!pb.options.unattended) wait_for_any_key();
+}
+
+void show_ending(Playback& pb) {
+    Game& game = pb.game;
+    switch (pb.ended_by) {
+        case PlaybackEnd::WATCHER_QUIT:
+        case PlaybackEnd::STALLED:
+            give_back(pb);
+            break;
+        case PlaybackEnd::RECORDED_QUIT:
+            give_back(pb);
+            show_finished(pb, FINISHED_AFTER_QUIT_COLOUR);
+            break;
+        default:
+            // The piece in flight, or the one that just came to rest, stays
+            // where it is: not locked, not scored.
+            for (std::size_t i = 0; i < game.settled_grid.cells.size(); ++i)
+                if (game.settled_grid.cells[i] != 0) game.display_grid.cells[i] = game.settled_grid.cells[i];
+            show_game_frame(game);
+            show_game_over_box();
+            give_back(pb);
+            show_finished(pb, FINISHED_AT_END_COLOUR);
+            break;
+    }
+    platform::file_close(pb.file);
+}
+
+PlaybackOutcome outcome_of(const Playback& pb) {
+    const Game& game = pb.game;
+    PlaybackOutcome outcome;
+    outcome.result = PLAYBACK_OK;
+    outcome.ended_by = pb.ended_by;
+    outcome.score = game.score;
+    outcome.lines_cleared = game.lines_cleared;
+    outcome.level = game.level;
+    outcome.field_width = game.field_width;
+    outcome.field_height = game.field_height;
+    outcome.pieces = pb.pieces;
+    outcome.settled = game.settled_grid.cells;
+    return outcome;
+}
+
+}  // namespace
+
+PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& options) {
+    const FlagsKept flags;
+    Playback pb;
+    pb.options = options;
+    if (const std::uint8_t result = open_recording(pb, file_name); result != PLAYBACK_OK) {
+        PlaybackOutcome refused;
+        refused.result = result;
+        return refused;
+    }
+    replay(pb);
+    PlaybackOutcome outcome = outcome_of(pb);
+    show_ending(pb);
+    return outcome;
+}
+
+std::uint8_t play_recording(const char* file_name) { return run_playback(file_name, PlaybackOptions{}).result; }
+
+std::int16_t watcher_speed(std::int16_t fall_delay, std::uint8_t scan) {
+    if (scan == platform::SCAN_RIGHT && fall_delay > 0) return static_cast<std::int16_t>(fall_delay - 1);
+    if (scan == platform::SCAN_LEFT && fall_delay < PLAYBACK_DELAY_MAX) return static_cast<std::int16_t>(fall_delay + 1);
+    return fall_delay;
+}

@@ -1,0 +1,63 @@
+// The playback: a recording shown again through the engine's own steps. The
+// shapes and kinds of the pieces and the keys come from the file; each
+// recorded event is applied when the replayed piece reaches the position
+// stored with it, so the schedule follows positions, never time. The
+// watcher can stop ('q', Esc), change the speed (right and left arrows) and
+// pause ('p').
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Results; the main menu reports every one but PLAYBACK_OK (0, declared
+// with play_recording) as "Invalid Playback File".
+constexpr std::uint8_t PLAYBACK_CANNOT_OPEN = 1;
+constexpr std::uint8_t PLAYBACK_BAD_MAGIC = 9;
+constexpr std::uint8_t PLAYBACK_NO_FIRST_SPAWN = 2;
+
+// The slowest speed the watcher can choose, in ticks between two rows.
+constexpr std::int16_t PLAYBACK_DELAY_MAX = 25;
+// A replay without a watcher gives up on a recording the engine does not
+// follow after this many passes without reading a byte.
+constexpr int STALL_PASSES = 20000;
+
+enum class PlaybackState { READ_NEXT, WAIT_POSITION, AT_POSITION, SPAWN_DUE, WAIT_LANDING };
+
+// What ended a replay that opened.
+enum class PlaybackEnd {
+    END_MARKER,     // the recording's end marker
+    END_OF_FILE,    // a read met the end of the file
+    BLOCKED,        // a recorded piece could not be placed
+    RECORDED_QUIT,  // a recorded 'q' or Esc
+    DAMAGED,        // a byte the format cannot hold
+    STALLED,        // no byte read for STALL_PASSES passes (without a watcher only)
+    WATCHER_QUIT,   // the watcher pressed 'q' or Esc
+};
+
+struct PlaybackOptions {
+    // Without a watcher: no key is waited for at the end, the speed is held
+    // at its fastest and a recording that stalls is given up.
+    bool unattended = false;
+};
+
+// How a replay went, and the state it left.
+struct PlaybackOutcome {
+    std::uint8_t result = 0;
+    PlaybackEnd ended_by = PlaybackEnd::END_MARKER;
+    std::uint32_t score = 0;
+    std::int16_t lines_cleared = 0;
+    std::int16_t level = 0;
+    std::int16_t field_width = 0;
+    std::int16_t field_height = 0;
+    int pieces = 0;  // spawned from the recording and placed (the first always)
+    std::vector<std::uint8_t> settled;
+};
+
+// Replays the file with the settings stored in it (they overwrite the
+// player's; the caller keeps a copy).
+PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& options);
+
+// The watcher's speed keys: the right arrow one tick faster, down to 0; the
+// left arrow one tick slower, up to PLAYBACK_DELAY_MAX. Other scan codes
+// leave the delay as it is.
+std::int16_t watcher_speed(std::int16_t fall_delay, std::uint8_t scan);

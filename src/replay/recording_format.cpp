@@ -1,0 +1,78 @@
+#include "replay/recording_format.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t MAGIC_AT = 30;
+constexpr std::size_t WIDTH_AT = 32;
+constexpr std::size_t HEIGHT_AT = 34;
+constexpr std::size_t LEVEL_AT = 36;
+constexpr std::size_t PRACTICE_AT = 37;
+constexpr std::size_t DELAY_AT = 38;
+constexpr std::size_t SETTINGS_AT = 39;
+constexpr int LEVEL_COUNT = 10;
+
+void put_word(PlaybackHeaderBytes& bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::uint16_t get_word(std::span<const std::uint8_t, PLAYBACK_HEADER_BYTES> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+}  // namespace
+
+PlaybackHeaderBytes encode_header(const PlaybackHeader& header) {
+    PlaybackHeaderBytes bytes{};
+    for (std::size_t i = 0; i < PLAYBACK_TITLE_BYTES; ++i) bytes[i] = static_cast<std::uint8_t>(header.title[i]);
+    put_word(bytes, MAGIC_AT, header.magic);
+    put_word(bytes, WIDTH_AT, static_cast<std::uint16_t>(header.field_width));
+    put_word(bytes, HEIGHT_AT, static_cast<std::uint16_t>(header.field_height));
+    bytes[LEVEL_AT] = header.start_level;
+    bytes[PRACTICE_AT] = header.practice;
+    bytes[DELAY_AT] = header.fall_delay;
+    std::copy(header.settings.begin(), header.settings.end(), bytes.begin() + SETTINGS_AT);
+    return bytes;
+}
+
+PlaybackHeader decode_header(std::span<const std::uint8_t, PLAYBACK_HEADER_BYTES> bytes) {
+    PlaybackHeader header;
+    for (std::size_t i = 0; i < PLAYBACK_TITLE_BYTES; ++i) header.title[i] = static_cast<char>(bytes[i]);
+    header.magic = get_word(bytes, MAGIC_AT);
+    header.field_width = static_cast<std::int16_t>(get_word(bytes, WIDTH_AT));
+    header.field_height = static_cast<std::int16_t>(get_word(bytes, HEIGHT_AT));
+    header.start_level = bytes[LEVEL_AT];
+    header.practice = bytes[PRACTICE_AT];
+    header.fall_delay = bytes[DELAY_AT];
+    std::copy(bytes.begin() + SETTINGS_AT, bytes.begin() + SETTINGS_AT + SETTINGS_BYTES, header.settings.begin());
+    return header;
+}
+
+bool header_is_playable(const PlaybackHeader& header) {
+    const int level = static_cast<std::int8_t>(header.start_level);
+    return header.field_width >= RECORDING_MIN_WIDTH && header.field_width <= RECORDING_MAX_WIDTH &&
+           header.field_height >= RECORDING_MIN_HEIGHT && header.field_height <= RECORDING_MAX_HEIGHT &&
+           level >= 0 && level < LEVEL_COUNT;
+}
+
+std::uint8_t encode_row(int row) {
+    if (row >= 0) return static_cast<std::uint8_t>(row & 0xFF);
+    return static_cast<std::uint8_t>((ROW_NEG_BASE - row) & 0xFF);
+}
+
+int decode_row(std::uint8_t byte) {
+    if (byte > ROW_NEG_BASE && byte < 70) return ROW_NEG_BASE - byte;
+    return byte;
+}
+
+std::uint8_t encode_key(std::uint8_t character) { return static_cast<std::uint8_t>(character | KEY_MARK); }
+
+KeyCode decode_key_byte(std::uint8_t key) {
+    const auto character = static_cast<std::uint8_t>(key & 0x7F);
+    if (character >= 'A' && character <= 'Z') return static_cast<KeyCode>(character - 'A' + 'a');
+    return character;
+}
+
+KeyCode decode_scan_byte(std::uint8_t scan) { return static_cast<KeyCode>(EXTENDED_KEY | (scan & 0x7F)); }

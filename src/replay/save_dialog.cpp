@@ -1,0 +1,126 @@
+// The save dialog: keeps the last recording under a name of the player's
+// choice with the extension ".qfr". Saving is a rename of "record.dat".
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "replay/recording_format.h"
+#include "screen/font.h"
+#include "screen/text_input.h"
+#include "shell/program.h"
+#include "shell/screens.h"
+
+namespace {
+
+constexpr std::string_view PLAYBACK_EXTENSION = ".qfr";
+constexpr int SAVE_NAME_MAX = 8;
+constexpr int INPUT_COLUMN = 26, INPUT_ROW = 26;
+constexpr std::uint8_t BOX_COLOUR = 0, BOX_FRAME_COLOUR = 15;
+constexpr std::uint8_t FIRST_LINE_COLOUR = 9, SECOND_LINE_COLOUR = 10;
+
+void discard_waiting_keys() {
+    while (platform::key_waiting()) platform::read_key();
+}
+
+// One key, lower-cased; an extended key (0 and its scan code) gives 0.
+std::uint8_t read_lowered_key() {
+    const std::uint8_t character = platform::read_key();
+    if (character == 0) {
+        platform::read_key();
+        return 0;
+    }
+    return character >= 'A' && character <= 'Z' ? static_cast<std::uint8_t>(character - 'A' + 'a') : character;
+}
+
+void draw_box(ScreenBuffer& work, const ScreenBuffer& menu_background, std::string_view first,
+              std::string_view second) {
+    copy_buffer(work, menu_background);
+    fill_rect(60, 98, 262, 145, BOX_COLOUR, work);
+    frame_rect(60, 98, 262, 145, BOX_FRAME_COLOUR, work);
+    draw_text(105, 109, first, work, FIRST_LINE_COLOUR);
+    draw_text(115, 117, second, work, SECOND_LINE_COLOUR);
+}
+
+void show_box(ScreenBuffer& work, const ScreenBuffer& menu_background, std::string_view first,
+              std::string_view second) {
+    draw_box(work, menu_background, first, second);
+    copy_buffer(video_memory(), work);
+}
+
+// Everything from the first '.' on is dropped and ".qfr" appended.
+std::string playback_file_name(std::string_view typed) {
+    return std::string(typed.substr(0, typed.find('.'))) + std::string(PLAYBACK_EXTENSION);
+}
+
+// A name that stays one plain file in the current directory on every
+// system: letters, digits, '-' and '_' before the extension, at least one.
+bool is_safe_name(std::string_view file_name) {
+    const std::string_view stem = file_name.substr(0, file_name.size() - PLAYBACK_EXTENSION.size());
+    return !stem.empty() && std::all_of(stem.begin(), stem.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
+
+// Asks "Overwrite? Y/N"; true for 'y'.
+bool overwrite_confirmed(ScreenBuffer& work, const ScreenBuffer& menu_background) {
+    show_box(work, menu_background, " File already exists ", "Overwrite? Y/N");
+    discard_waiting_keys();
+    for (;;) {
+        const std::uint8_t key = read_lowered_key();
+        if (key == 'y') return true;
+        if (key == 'n') return false;
+    }
+}
+
+void report_invalid_name(ScreenBuffer& work, const ScreenBuffer& menu_background) {
+    show_box(work, menu_background, " Invalid Filename  ", " Can not open file ");
+    discard_waiting_keys();
+    read_lowered_key();
+}
+
+enum class SaveStep { ASK_AGAIN, DONE };
+
+// One name typed and Enter pressed: saved, or the question is asked again.
+SaveStep save_under(std::string_view typed, ScreenBuffer& work, const ScreenBuffer& menu_background) {
+    const std::string name = playback_file_name(typed);
+    if (!is_safe_name(name)) {
+        report_invalid_name(work, menu_background);
+        return SaveStep::ASK_AGAIN;
+    }
+    // The directory search ignores case, as the file system the game was
+    // made for did: the file found is the one replaced.
+    const std::vector<std::string> existing = platform::find_files(name);
+    if (!existing.empty()) {
+        if (!overwrite_confirmed(work, menu_background)) return SaveStep::ASK_AGAIN;
+        for (const std::string& old : existing) platform::file_delete(old);
+    }
+    platform::File test = platform::file_open(name, "wb+");
+    if (!test) {
+        report_invalid_name(work, menu_background);
+        return SaveStep::ASK_AGAIN;
+    }
+    platform::file_close(test);
+    platform::file_delete(name);
+    // Without a recording (it could not be created) nothing is made.
+    platform::file_rename(RECORDING_FILE_NAME, name);
+    save_playback_available = 0;
+    return SaveStep::DONE;
+}
+
+}  // namespace
+
+void save_playback_dialog(const ScreenBuffer& menu_background) {
+    const OwnedScreenBuffer work = take_screen_buffer();
+    for (;;) {
+        draw_box(*work, menu_background, "Save Playback To :    ", "Enter filename");
+        discard_waiting_keys();
+        copy_buffer(video_memory(), *work);
+        std::array<char, 80> typed{};
+        if (read_line(typed, SAVE_NAME_MAX, "", INPUT_CURSOR, INPUT_COLUMN, INPUT_ROW, video_memory(), *work) ==
+            INPUT_ESCAPE)
+            return;
+        if (save_under(typed.data(), *work, menu_background) == SaveStep::DONE) return;
+    }
+}

@@ -1,0 +1,166 @@
+// Every recorded game replays to the state the game had. Games of random
+// keys (seeded, so each run plays the same ones) on random settings are
+// played by `quarryfall-headless run SCRIPT --last-game` and replayed by
+// `quarryfall-headless replay record.dat`:
+//   - a game quit with 'q', 'Q' or Esc replays to the same score, rows,
+//     level, field size and settled field, ended by the recorded quit;
+//   - a game that ended by itself replays to its state before its last
+//     piece was locked (the replay leaves that piece unlocked), ended by the
+//     end marker;
+//   - a game whose first piece could not be placed leaves a recording
+//     without a spawn event: result 2.
+// Two things a recording cannot hold are allowed for, and only when the
+// game reports them: a bomb that has lost a block can bring the row of its
+// first block back to an earlier value, so a key recorded then may be
+// replayed early; and the blasts of a bomb after its last event, when the
+// game ends with it, are not in the recording.
+//
+// QF_REPLAY_PROPERTY_GAMES=N plays N games instead of the default.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "replay/replay_support.h"
+#include "support/settings_file.h"
+
+namespace {
+
+constexpr int DEFAULT_GAMES = 150;
+constexpr std::uint32_t FIRST_SEED = 20260101;
+
+int game_count() {
+    if (const char* text = std::getenv("QF_REPLAY_PROPERTY_GAMES")) return std::max(1, std::atoi(text));
+    return DEFAULT_GAMES;
+}
+
+struct RandomGame {
+    Settings settings;
+    bool practice = false;
+    std::string script;
+    std::string description;
+};
+
+RandomGame random_game(std::uint32_t seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    RandomGame game;
+    Settings& s = game.settings;
+    set_default_settings(s);
+    const int widths[] = {5, 6, 7, 10, 13, 20, pick(5, 20)};
+    const int heights[] = {5, 8, 20, 25, pick(5, 25)};
+    s.field_width = static_cast<std::int16_t>(widths[pick(0, 6)]);
+    s.field_height = static_cast<std::int16_t>(heights[pick(0, 4)]);
+    s.starting_rows = static_cast<std::int16_t>(pick(0, 4));
+    s.bouncing = static_cast<std::uint16_t>(pick(0, 1));
+    s.bombs = static_cast<std::uint16_t>(pick(0, 1));
+    s.start_level = static_cast<std::int16_t>(pick(0, 9));
+    s.colour_mode = static_cast<std::uint16_t>(pick(0, 1));
+    std::vector<std::string> keys = {"left", "right", "down", "up", "space", "r", "p", "z", "a", "d", "w", "x"};
+    for (int i = 0; i < 3; ++i)
+        for (const char* move : {"left", "right", "down", "up", "space"}) keys.push_back(move);
+    if (pick(0, 3) == 0) {
+        // Redefined keys: One Down on 's', Rotate on 'k'.
+        s.keys[KEY_ONE_DOWN] = 's';
+        s.keys[KEY_ROTATE] = 'k';
+        keys.insert(keys.end(), {"s", "s", "k", "k"});
+    }
+    game.practice = pick(0, 1) == 1;
+
+    char start[32];
+    std::snprintf(start, sizeof start, "time %02d:%02d:%02d\n", pick(0, 23), pick(0, 59), pick(0, 59));
+    std::ostringstream script;
+    script << start;
+    if (game.practice) script << "key r\n";
+    script << "key enter\n";
+    const int waits[] = {0, 0, 1, 1, 2, 3, 5, 8, 15, 30};
+    const int presses = pick(5, 600);
+    for (int i = 0; i < presses; ++i) {
+        script << "wait " << waits[pick(0, 9)] << "\n";
+        const std::string& key = keys[static_cast<std::size_t>(pick(0, static_cast<int>(keys.size()) - 1))];
+        if (key == "p")
+            script << "key p\nwait 2\nkey z\n";  // the key that ends a pause is not recorded
+        else
+            script << "key " << key << "\n";
+    }
+    const char* quits[] = {"q", "Q", "esc"};
+    script << "wait 3\nkey " << quits[pick(0, 2)] << "\nwait 5\n";
+    game.script = script.str();
+
+    std::ostringstream what;
+    what << "seed " << seed << ": " << s.field_width << "x" << s.field_height << " rows " << s.starting_rows
+         << " bouncing " << s.bouncing << " bombs " << s.bombs << " level " << s.start_level
+         << (game.practice ? " practice" : " play") << ", " << presses << " keys";
+    game.description = what.str();
+    return game;
+}
+
+bool same_state(const JsonLine& game, const std::string& prefix, const JsonLine& replay, bool with_field) {
+    for (const char* field : {"score", "lines", "level", "field_width", "field_height"})
+        if (game.at(prefix + field) != replay.at(field)) return false;
+    return !with_field || game.at(prefix + "settled") == replay.at("settled");
+}
+
+// Only cells the game has empty differ, at most as many as a bomb has blocks.
+bool differs_by_late_blasts(const std::string& game_hex, const std::string& replay_hex) {
+    if (game_hex.size() != replay_hex.size()) return false;
+    int blasted = 0;
+    for (std::size_t i = 0; i < game_hex.size(); i += 2) {
+        if (game_hex.compare(i, 2, replay_hex, i, 2) == 0) continue;
+        if (game_hex.compare(i, 2, "00") != 0) return false;
+        ++blasted;
+    }
+    return blasted <= 6;
+}
+
+TEST(ReplayProperty, EveryRecordedGameReplaysToTheStateTheGameHad) {
+    const int games = game_count();
+    int quits = 0, overs = 0, refused = 0, bomb_keys = 0, late_blasts = 0;
+    for (int i = 0; i < games; ++i) {
+        const RandomGame random = random_game(FIRST_SEED + static_cast<std::uint32_t>(i));
+        const GameDir dir = make_game_dir();
+        write_settings(dir, [&](Settings& s) { s = random.settings; });
+        const JsonLine game = play_reporting_last_game(dir, random.script);
+        ASSERT_FALSE(game.empty()) << random.description;
+        ASSERT_NE(game.at("last_game"), "none") << random.description << ": the script must end the game";
+        const JsonLine replay = replay_report(dir, "record.dat");
+        ASSERT_FALSE(replay.empty()) << random.description;
+
+        const bool quit = game.at("last_game") == "quit";
+        if (!quit && game.at("before_lock_field_width") == "0") {
+            // The first piece did not fit: nothing was spawned, nothing recorded.
+            EXPECT_EQ(replay.at("result"), "2") << random.description;
+            ++refused;
+            continue;
+        }
+        ASSERT_EQ(replay.at("result"), "0") << random.description;
+        const std::string prefix = quit ? "" : "before_lock_";
+        const std::string ended_by = quit ? "recorded_quit" : "end_marker";
+        if (replay.at("ended_by") == ended_by && same_state(game, prefix, replay, true)) {
+            ++(quit ? quits : overs);
+            continue;
+        }
+        if (game.at("keys_after_bomb_loss") != "0") {
+            ++bomb_keys;
+            continue;
+        }
+        if (!quit && game.at("last_piece_bomb") == "true" && replay.at("ended_by") == ended_by &&
+            same_state(game, prefix, replay, false) &&
+            differs_by_late_blasts(game.at(prefix + "settled"), replay.at("settled"))) {
+            ++late_blasts;
+            continue;
+        }
+        ADD_FAILURE() << random.description << " (directory " << dir.path << ")\n  game ended " << game.at("last_game")
+                      << ", score " << game.at(prefix + "score") << ", rows " << game.at(prefix + "lines")
+                      << "\n  replay ended_by " << replay.at("ended_by") << ", score " << replay.at("score") << ", rows "
+                      << replay.at("lines");
+        return;  // keep the directory of the first failure
+    }
+    std::printf("%d games: %d quit, %d over, %d refused, replayed exactly; %d with keys after a bomb's loss, "
+                "%d with late blasts\n",
+                games, quits, overs, refused, bomb_keys, late_blasts);
+}
+
+}  // namespace

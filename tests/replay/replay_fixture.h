@@ -1,0 +1,107 @@
+// Games and replays run in this process on the headless machine, in an
+// empty directory: without the picture archive the background is blank, so
+// anything on the field is a block. The records the program shares are put
+// back after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/game_loop.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "replay/headless_replay.h"
+#include "replay/playback.h"
+#include "replay/recording_format.h"
+#include "shell/program.h"
+#include "support/headless_run.h"
+#include "support/temp_cwd.h"
+
+struct ReplayScriptRanOut {};
+[[noreturn]] inline void replay_script_ran_out() { throw ReplayScriptRanOut{}; }
+
+inline void start_replay_script(const std::string& text) {
+    headless::Script script;
+    std::string error;
+    ASSERT_TRUE(headless::parse_script(text, script, error)) << error;
+    headless::start_machine(script);
+    platform::set_break_handler(replay_script_ran_out);
+}
+
+inline std::string clock_time(std::uint32_t seconds) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+// A shot a tick, named prefix + number.
+inline std::string shots(const std::string& prefix, int from, int count) {
+    std::string script;
+    for (int i = from; i < from + count; ++i) script += "shot " + prefix + std::to_string(i) + ".png\nwait 1\n";
+    return script;
+}
+
+// The highest field row (10 x 20, view 0: cell (x, y) at pixel
+// (105 + 11x, 1 + 10y)) with a block on the display, or -1.
+inline int top_block_row(const Png& shot) {
+    for (int y = 1; y < 199; ++y)
+        for (int x = 105; x < 214; ++x)
+            if (shot.at(x, y) != 0) return (y - 1) / 10;
+    return -1;
+}
+
+inline std::vector<int> top_rows(const std::filesystem::path& dir, const std::string& prefix, int count) {
+    std::vector<int> tops;
+    for (int i = 0; i < count; ++i) tops.push_back(top_block_row(read_png(dir / (prefix + std::to_string(i) + ".png"))));
+    return tops;
+}
+
+class InProcessReplay : public InTempDir {
+protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        saved_settings_ = settings;
+        saved_practice_ = practice_mode;
+        saved_recording_ = recording_active;
+        set_default_settings(settings);
+        settings.bombs = 0;
+        settings.show_preview = 0;
+        practice_mode = 0;
+    }
+    void TearDown() override {
+        settings = saved_settings_;
+        practice_mode = saved_practice_;
+        recording_active = saved_recording_;
+        platform::set_break_handler(nullptr);
+        InTempDir::TearDown();
+    }
+
+    // Plays a game from the script, recorded into "record.dat", kept as name.
+    static void record(const std::string& script, const std::string& name) {
+        start_replay_script(script);
+        recording_active = 1;
+        play_game(level_fall_delay(settings.start_level));
+        std::filesystem::rename("record.dat", name);
+    }
+
+    static PlaybackOutcome replay_unwatched(const std::string& name) {
+        start_replay_script("wait 4000000000\n");
+        return replay_unattended(name.c_str());
+    }
+
+    // A replay with the watcher's keys and shots of the script; it ends when
+    // the script does.
+    static void replay_watched(const std::string& name, const std::string& script) {
+        start_replay_script(script);
+        EXPECT_THROW(run_playback(name.c_str(), PlaybackOptions{}), ReplayScriptRanOut);
+    }
+
+private:
+    Settings saved_settings_;
+    std::uint16_t saved_practice_ = 0;
+    std::uint16_t saved_recording_ = 0;
+};
