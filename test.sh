@@ -1,9 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with warnings as errors and runs
-# every test through ctest.
+# Installs what is missing, then builds and tests the game three ways:
+#   1. the normal build (GCC, warnings as errors) and every test through ctest;
+#   2. a build with AddressSanitizer and UndefinedBehaviorSanitizer (clang),
+#      in which every test runs again;
+#   3. a short run of each fuzz target of that build (QF_FUZZ_SECONDS each,
+#      default 12; fuzz/run.sh build/sanitize 600 fuzzes for longer).
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install-deps.sh
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQF_WERROR=ON >/dev/null
-cmake --build build/test -j"$(nproc)"
-ctest --test-dir build/test --output-on-failure -j"$(nproc)"
+tools/install-deps.sh --tests
+jobs=$(nproc)
+timings=()
+stage() {  # NAME COMMAND...
+    local name=$1 start=$SECONDS
+    shift
+    printf '\n==== %s\n' "$name"
+    "$@"
+    timings+=("$(printf '%-34s %4d s' "$name" $((SECONDS - start)))")
+}
+
+normal() {
+    cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQF_WERROR=ON >/dev/null
+    cmake --build build/test -j"$jobs"
+    ctest --test-dir build/test --output-on-failure -j"$jobs"
+}
+
+# The SDL game and the benchmarks add nothing the tests look at.
+sanitized() {
+    cmake -S . -B build/sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQF_SANITIZE=ON -DQF_FUZZ=ON -DQF_SDL=OFF -DQF_BENCHMARKS=OFF >/dev/null
+    cmake --build build/sanitize -j"$jobs"
+    ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+}
+
+stage "normal build and tests" normal
+stage "sanitizer build and tests" sanitized
+stage "short fuzz runs" fuzz/run.sh build/sanitize "${QF_FUZZ_SECONDS:-12}"
+
+printf '\n==== time taken\n'
+printf '%s\n' "${timings[@]}"

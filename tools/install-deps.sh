@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages the build needs, only those that are missing:
+# the compilers, CMake, the libraries, GoogleTest and Google Benchmark. With
+# --tests also clang with its sanitizer and libFuzzer runtimes, which the
+# sanitizer build and the fuzz targets of ./test.sh need, and LLVM, whose
+# symbolizer puts names and lines into a sanitizer's report.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
+[[ ${1:-} == --tests ]] && packages+=(clang libclang-rt-dev llvm)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -1,0 +1,61 @@
+// "quarfal.dat" as the game reads it, beside the archive tool's own reader.
+#include <memory>
+
+#include "fuzz/harness.h"
+#include "make_archive/pcx_reader.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "screen/archive.h"
+#include "screen/palette.h"
+
+namespace fuzzing {
+namespace {
+
+ArchiveIndex index_as_at_start(std::span<const std::uint8_t> archive) {
+    std::array<std::uint8_t, ARCHIVE_INDEX_BYTES> bytes{};
+    for (std::size_t i = 0; i < bytes.size() && ARCHIVE_INDEX_OFFSET + i < archive.size(); ++i)
+        bytes[i] = archive[ARCHIVE_INDEX_OFFSET + i];
+    return decode_archive_index(bytes);
+}
+
+bool is_reserved(int entry) {
+    for (std::size_t i = 1; i < RESERVED_COLOURS.size(); ++i)
+        if (RESERVED_COLOURS[i] == entry) return true;
+    return entry == 255;
+}
+
+// The tool refuses every picture the game could not show whole; one that it
+// takes must give the game the same pixels and the same colours.
+std::string compare_with_tool(std::span<const std::uint8_t> archive, const ImageSpan& span,
+                              const ScreenBuffer& loaded) {
+    if (span.start > span.end || span.end > archive.size()) return {};
+    auto picture = std::make_unique<archive_maker::DecodedPcx>();
+    if (!archive_maker::read_pcx(archive.subspan(span.start, span.end - span.start), *picture).empty()) return {};
+    if (picture->pixels != loaded) return "the game and the archive tool decode a picture differently";
+    for (int entry = 0; entry < 256; ++entry) {
+        if (is_reserved(entry)) continue;
+        const platform::DacEntry game = platform::get_dac_entry(static_cast<std::uint8_t>(entry));
+        const platform::DacEntry tool = picture->palette[static_cast<std::size_t>(entry)];
+        if (game.red != tool.red || game.green != tool.green || game.blue != tool.blue)
+            return "the game and the archive tool read palette entry " + std::to_string(entry) + " differently";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string check_archive(std::span<const std::uint8_t> bytes) {
+    put_file(ARCHIVE_NAME, bytes);
+    headless::start_machine({});
+    const ArchiveIndex index = index_as_at_start(bytes);
+    for (const ImageSpan& span : {index.game_image, index.menu_image}) {
+        platform::set_video_mode(platform::MODE_GRAPHICS);
+        auto target = std::make_unique<ScreenBuffer>();
+        if (load_archive_image(ARCHIVE_NAME, *target, RESERVED_COLOURS, span.start, span.end) != IMAGE_OK)
+            return "an archive that opens did not load";
+        if (std::string problem = compare_with_tool(bytes, span, *target); !problem.empty()) return problem;
+    }
+    return {};
+}
+
+}  // namespace fuzzing

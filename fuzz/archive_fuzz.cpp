@@ -1,0 +1,15 @@
+// libFuzzer target: "quarfal.dat": the archive index and both pictures.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/harness.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzing::enter_scratch_directory(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzing::stop_on_problem(fuzzing::check_archive({data, size}));
+    return 0;
+}

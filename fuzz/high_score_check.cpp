@@ -1,0 +1,67 @@
+// "highscrs.dat" as the game reads it, shows it and adds to it.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "fuzz/harness.h"
+#include "fuzz/in_process.h"
+#include "scores/high_scores.h"
+#include "screen/archive.h"
+#include "shell/program.h"
+
+namespace fuzzing {
+namespace {
+
+HighScoreTable table_as_read(std::span<const std::uint8_t> bytes) {
+    HighScoreBytes padded{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), padded.size()), padded.begin());
+    return decode_high_scores(padded);
+}
+
+const HighScoreName TYPED_NAME = {'A', 'd', 'a'};
+
+// One new score: the name is typed into the pop-up, and the table and its
+// file must then hold exactly the old entries with the new one at its place.
+std::string add_score(std::uint32_t score) {
+    const HighScoreTable before = high_score_table;
+    const std::vector<std::uint8_t> file_before = file_bytes(HIGH_SCORE_FILE);
+    const int place = high_score_place(before, score);
+    auto game_buffer = std::make_unique<ScreenBuffer>();
+    // The pop-up throws away the keys that wait when it opens.
+    run_until_script_ends(parse_key_script("wait 1\ntype Ada\nkey enter\nwait 2\n"),
+                          [&] { insert_high_score(*game_buffer, score, 3); });
+    if (place == HIGH_SCORE_COUNT) {
+        if (!(high_score_table == before) || file_bytes(HIGH_SCORE_FILE) != file_before)
+            return "a score that beats no entry changed the table";
+        return {};
+    }
+    HighScoreTable expected = before;
+    add_high_score_entry(expected, place, TYPED_NAME, score, 3, settings);
+    if (!(high_score_table == expected)) return "the new entry did not go in at its place";
+    const HighScoreBytes saved = encode_high_scores(expected);
+    if (file_bytes(HIGH_SCORE_FILE) != std::vector<std::uint8_t>(saved.begin(), saved.end()))
+        return "the table was not saved whole";
+    return {};
+}
+
+}  // namespace
+
+std::string check_high_score_file(std::span<const std::uint8_t> bytes) {
+    put_file(ARCHIVE_NAME, our_archive());
+    for (const char* stale : {"options.cfg", "record.dat", "highscrs.dat.new"}) std::filesystem::remove(stale);
+    put_file(HIGH_SCORE_FILE, bytes);
+
+    run_program(parse_key_script("wait 2\nkey h\nkey enter\nwait 5\n"));
+    if (!(high_score_table == table_as_read(bytes))) return "the table was not read as the file holds it";
+
+    settings = Settings{};
+    set_default_settings(settings);
+    // Equal to the best, and one above the last (which may wrap to 0).
+    for (const std::uint32_t score : {high_score_table[0].score, high_score_table[9].score + 1})
+        if (std::string problem = add_score(score); !problem.empty()) return problem;
+
+    run_program(parse_key_script("wait 2\nkey h\nkey enter\nwait 5\n"));
+    return {};
+}
+
+}  // namespace fuzzing

@@ -1,0 +1,15 @@
+// libFuzzer target: "highscrs.dat": the table screen and a new entry.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/harness.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzing::enter_scratch_directory(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzing::stop_on_problem(fuzzing::check_high_score_file({data, size}));
+    return 0;
+}

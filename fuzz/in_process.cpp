@@ -1,0 +1,58 @@
+#include "fuzz/in_process.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+#include "platform/platform.h"
+#include "scores/high_scores.h"
+#include "shell/main_menu.h"
+#include "shell/program.h"
+
+namespace fuzzing {
+namespace {
+
+[[noreturn]] void end_run() { throw RunEnded{}; }
+
+// The start-up's read of the index: 16 bytes at offset 80, zeros where the
+// file has none.
+void load_archive_index_as_at_start() {
+    std::array<std::uint8_t, ARCHIVE_INDEX_BYTES> bytes{};
+    if (const platform::File archive = platform::file_open(ARCHIVE_NAME, "rb");
+        archive && platform::file_seek(archive.get(), ARCHIVE_INDEX_OFFSET))
+        platform::file_read(archive.get(), bytes.data(), bytes.size());
+    archive_index = decode_archive_index(bytes);
+}
+
+}  // namespace
+
+headless::Script parse_key_script(std::string_view text) {
+    headless::Script script;
+    std::string error;
+    if (!headless::parse_script(text, script, error)) throw std::invalid_argument("key script: " + error);
+    return script;
+}
+
+void start_in_process(const headless::Script& script) {
+    // Before the machine starts: a break at time 0 happens as it starts.
+    platform::set_break_handler(end_run);
+    headless::start_machine(script);
+    // The flags a run of the program starts with.
+    practice_mode = 0;
+    recording_active = 0;
+    save_playback_available = 0;
+}
+
+void run_program(const headless::Script& script) {
+    try {
+        start_in_process(script);
+        saved_video_mode = platform::get_video_mode();
+        load_settings(settings);
+        load_archive_index_as_at_start();
+        load_high_scores();
+        run_main_menu();
+    } catch (const RunEnded&) {
+    }
+}
+
+}  // namespace fuzzing

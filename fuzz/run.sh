@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets of a QF_FUZZ build, each for the given time, on the
+# seeds the build made (fuzz/make_seeds.sh), the committed seeds and every
+# kept regression input, with the target's dictionary (fuzz/TARGET.dict)
+# where it has one.
+#
+# usage: fuzz/run.sh BUILD_DIR [SECONDS] [TARGET...]
+#   BUILD_DIR  a build configured with -DQF_FUZZ=ON (test.sh uses build/sanitize)
+#   SECONDS    fuzzing time of each target (default 10)
+#   TARGET     archive, settings, high_scores, script, playback (default: all built)
+#
+# What a target learns is kept in BUILD_DIR/fuzz-corpus/TARGET and grows from
+# run to run; its log is BUILD_DIR/fuzz-logs/TARGET.log. An input that
+# crashes or fails a check is written to BUILD_DIR/fuzz-crashes/TARGET/ and
+# the script fails: copy the input into fuzz/regressions/TARGET/, where the
+# regression tests run it, and fix the fault.
+set -euo pipefail
+
+build=$(realpath "${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS] [TARGET...]}")
+seconds=${2:-10}
+shift $(($# < 2 ? $# : 2))
+source_dir=$(cd "$(dirname "$0")" && pwd)
+
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+    for program in "$build"/fuzz-*; do
+        [[ -x $program && -f $program ]] && targets+=("${program##*/fuzz-}")
+    done
+fi
+((${#targets[@]})) || { echo "fuzz/run.sh: no fuzz targets in $build (configure it with -DQF_FUZZ=ON)" >&2; exit 1; }
+
+failed=0
+passed=0
+for target in "${targets[@]}"; do
+    program="$build/fuzz-$target"
+    [[ -x $program ]] || { echo "fuzz/run.sh: no $program" >&2; failed=$((failed + 1)); continue; }
+    corpus="$build/fuzz-corpus/$target"
+    crashes="$build/fuzz-crashes/$target"
+    log="$build/fuzz-logs/$target.log"
+    mkdir -p "$corpus" "$crashes" "$(dirname "$log")"
+    inputs=()
+    for dir in "$build/fuzz-seeds/$target" "$source_dir/seeds/$target" "$source_dir/regressions/$target"; do
+        [[ -d $dir ]] && inputs+=("$dir")
+    done
+    options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1
+             -artifact_prefix="$crashes/")
+    [[ -f $source_dir/$target.dict ]] && options+=(-dict="$source_dir/$target.dict")
+    status=0
+    "$program" "${options[@]}" "$corpus" "${inputs[@]}" >"$log" 2>&1 || status=$?
+    runs=$(awk '/stat::number_of_executed_units:/ {print $2}' "$log" | tail -n 1)
+    coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
+    if ((status == 0)); then
+        printf 'fuzz %-12s %4s s  %8s runs  coverage %5s  corpus %4s  no crash\n' "$target" "$seconds" \
+            "${runs:-?}" "${coverage:-?}" "$(find "$corpus" -type f | wc -l)"
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'fuzz %-12s FAILED (status %s); the end of %s:\n' "$target" "$status" "$log"
+        tail -n 60 "$log"
+        echo "The input is in $crashes/: copy it into fuzz/regressions/$target/ and fix the fault."
+    fi
+done
+echo "fuzz: $passed passed, $failed failed"
+((failed == 0))
