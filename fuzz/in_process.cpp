@@ -14,16 +14,6 @@ namespace {
 
 [[noreturn]] void end_run() { throw RunEnded{}; }
 
-// The start-up's read of the index: 16 bytes at offset 80, zeros where the
-// file has none.
-void load_archive_index_as_at_start() {
-    std::array<std::uint8_t, ARCHIVE_INDEX_BYTES> bytes{};
-    if (const platform::File archive = platform::file_open(ARCHIVE_NAME, "rb");
-        archive && platform::file_seek(archive.get(), ARCHIVE_INDEX_OFFSET))
-        platform::file_read(archive.get(), bytes.data(), bytes.size());
-    archive_index = decode_archive_index(bytes);
-}
-
 }  // namespace
 
 headless::Script parse_key_script(std::string_view text) {
@@ -48,7 +38,7 @@ void run_program(const headless::Script& script) {
         start_in_process(script);
         saved_video_mode = platform::get_video_mode();
         load_settings(settings);
-        load_archive_index_as_at_start();
+        load_archive_index();
         load_high_scores();
         run_main_menu();
     } catch (const RunEnded&) {

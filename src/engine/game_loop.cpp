@@ -330,6 +330,13 @@ void set_up_game(Game& game, GamePictures& pictures, int start_fall_delay) {
     if (recording_active == 1) start_recording(game, start_fall_delay);
     seed_random(game.random, platform::seconds_of_day());
 
+    set_up_game_screen(game, pictures);
+    build_enabled_shapes(settings, game.enabled_shapes);
+    fill_starting_rows(game);
+    if (recording_active == 1) record_initial_field(game);
+}
+
+void set_up_game_screen(Game& game, GamePictures& pictures) {
     pictures.game = take_screen_buffer();
     pictures.background = take_screen_buffer();
     game.game_buffer = pictures.game.get();
@@ -340,10 +347,6 @@ void set_up_game(Game& game, GamePictures& pictures, int start_fall_delay) {
     // Without the picture the game goes on over a blank background.
     load_archive_image(ARCHIVE_NAME, *game.background_buffer, RESERVED_COLOURS, archive_index.game_image.start,
                        archive_index.game_image.end);
-
-    build_enabled_shapes(settings, game.enabled_shapes);
-    fill_starting_rows(game);
-    if (recording_active == 1) record_initial_field(game);
 }
 
 void fill_starting_rows(Game& game) {

@@ -129,6 +129,9 @@ struct GamePictures {
 };
 
 void set_up_game(Game& game, GamePictures& pictures, int start_fall_delay);
+// The two pictures of a running game taken, the field and the screen
+// cleared, graphics mode set and the game picture loaded behind the field.
+void set_up_game_screen(Game& game, GamePictures& pictures);
 void fill_starting_rows(Game& game);
 // The first two shapes and the first piece; false when it is blocked.
 bool spawn_first_piece(Game& game);

@@ -437,15 +437,7 @@ std::uint8_t open_recording(Playback& pb, const char* file_name) {
     if (!allocate_grids(game)) fatal_out_of_memory();
     game.spawn_column = spawn_column(game.field_width);
     seed_random(game.random, platform::seconds_of_day());
-    pb.pictures.game = take_screen_buffer();
-    pb.pictures.background = take_screen_buffer();
-    game.game_buffer = pb.pictures.game.get();
-    game.background_buffer = pb.pictures.background.get();
-    clear_grid(game.settled_grid);
-    clear_buffer(*game.game_buffer, 0);
-    platform::set_video_mode(platform::MODE_GRAPHICS);
-    load_archive_image(ARCHIVE_NAME, *game.background_buffer, RESERVED_COLOURS, archive_index.game_image.start,
-                       archive_index.game_image.end);
+    set_up_game_screen(game, pb.pictures);
     build_enabled_shapes(settings, game.enabled_shapes);
 
     std::vector<std::uint8_t>& field = game.settled_grid.cells;

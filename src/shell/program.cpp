@@ -18,6 +18,8 @@ constexpr const char* RECORDING_FILE = "record.dat";
 
 bool archive_exists() { return platform::file_open(ARCHIVE_NAME, "rb") != nullptr; }
 
+}  // namespace
+
 void load_archive_index() {
     std::array<std::uint8_t, ARCHIVE_INDEX_BYTES> bytes{};
     if (const platform::File archive = platform::file_open(ARCHIVE_NAME, "rb");
@@ -25,8 +27,6 @@ void load_archive_index() {
         platform::file_read(archive.get(), bytes.data(), bytes.size());
     archive_index = decode_archive_index(bytes);
 }
-
-}  // namespace
 
 void program_entry() {
     platform::set_break_handler(on_ctrl_break);

@@ -20,6 +20,10 @@ extern std::uint16_t save_playback_available;
 // The program: start-up, then the main menu, which never returns.
 [[noreturn]] void program_entry();
 
+// The start-up's read of the archive index: 16 bytes at offset 80, zeros
+// where the file has none.
+void load_archive_index();
+
 // The exits.
 [[noreturn]] void shut_down();
 [[noreturn]] void on_ctrl_break();
