@@ -1,0 +1,89 @@
+// Key presses from the window become the BIOS codes the game reads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "backend.h"
+
+namespace {
+
+using namespace platform::sdl;
+
+SDL_KeyboardEvent key_down(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+    SDL_KeyboardEvent event{};
+    event.type = SDL_KEYDOWN;
+    event.keysym.sym = sym;
+    event.keysym.mod = mod;
+    return event;
+}
+
+SDL_TextInputEvent text(const char* typed) {
+    SDL_TextInputEvent event{};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text, sizeof event.text, "%s", typed);
+    return event;
+}
+
+// Everything waiting, byte by byte as the BIOS read delivers it.
+std::vector<int> drain() {
+    std::vector<int> bytes;
+    while (type_ahead_holds_key()) bytes.push_back(take_key_byte());
+    return bytes;
+}
+
+TEST(SdlKeyboard, KeysBecomeCharactersOrZeroAndAScanCode) {
+    struct Case {
+        SDL_Keycode sym;
+        std::vector<int> bytes;
+    };
+    drain();
+    for (const Case& c : {Case{SDLK_RETURN, {13}}, Case{SDLK_KP_ENTER, {13}}, Case{SDLK_ESCAPE, {27}},
+                          Case{SDLK_BACKSPACE, {8}}, Case{SDLK_TAB, {9}}, Case{SDLK_UP, {0, 0x48}},
+                          Case{SDLK_DOWN, {0, 0x50}}, Case{SDLK_LEFT, {0, 0x4B}}, Case{SDLK_RIGHT, {0, 0x4D}},
+                          Case{SDLK_HOME, {0, 0x47}}, Case{SDLK_END, {0, 0x4F}}, Case{SDLK_PAGEUP, {0, 0x49}},
+                          Case{SDLK_PAGEDOWN, {0, 0x51}}, Case{SDLK_INSERT, {0, 0x52}}, Case{SDLK_DELETE, {0, 0x53}},
+                          Case{SDLK_F1, {0, 0x3B}}, Case{SDLK_F10, {0, 0x44}}, Case{SDLK_F11, {}}}) {
+        take_key_down(key_down(c.sym));
+        EXPECT_EQ(drain(), c.bytes) << SDL_GetKeyName(c.sym);
+    }
+}
+
+TEST(SdlKeyboard, PrintableCharactersComeFromTextInputOnly) {
+    drain();
+    take_key_down(key_down(SDLK_a));  // the letter arrives as text, not here
+    take_text_input(text("Q"));
+    take_text_input(text(" "));
+    take_text_input(text("\xC3\xA9"));  // an accented letter has no code the game knows
+    take_text_input(text("~"));
+    EXPECT_EQ(drain(), (std::vector<int>{'Q', ' ', '~'}));
+}
+
+TEST(SdlKeyboard, TheKeypadIsACursorBlockWhileNumLockIsOff) {
+    drain();
+    take_key_down(key_down(SDLK_KP_8));
+    take_key_down(key_down(SDLK_KP_2, KMOD_NUM));  // with Num Lock the digit comes as text
+    EXPECT_EQ(drain(), (std::vector<int>{0, 0x48}));
+}
+
+TEST(SdlKeyboard, TheTypeAheadHoldsFifteenKeysAndAnExtendedKeyTakesOne) {
+    drain();
+    for (int i = 0; i < 14; ++i) take_text_input(text("x"));
+    take_key_down(key_down(SDLK_LEFT));
+    take_key_down(key_down(SDLK_RIGHT));  // the sixteenth is dropped
+    take_text_input(text("y"));
+    const std::vector<int> bytes = drain();
+    ASSERT_EQ(bytes.size(), 16u);
+    EXPECT_EQ(bytes[14], 0);
+    EXPECT_EQ(bytes[15], 0x4B);
+}
+
+TEST(SdlKeyboard, CtrlCAndCtrlBreakAreNotKeysButABreak) {
+    drain();
+    EXPECT_FALSE(break_noted());
+    take_key_down(key_down(SDLK_c, KMOD_LCTRL));
+    EXPECT_FALSE(type_ahead_holds_key());
+    EXPECT_TRUE(break_noted());
+}
+
+}  // namespace
