@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/little_endian.h"
+
 namespace {
 
 constexpr std::size_t MAGIC_AT = 30;
@@ -13,23 +15,14 @@ constexpr std::size_t DELAY_AT = 38;
 constexpr std::size_t SETTINGS_AT = 39;
 constexpr int LEVEL_COUNT = 10;
 
-void put_word(PlaybackHeaderBytes& bytes, std::size_t at, std::uint16_t value) {
-    bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-std::uint16_t get_word(std::span<const std::uint8_t, PLAYBACK_HEADER_BYTES> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
 }  // namespace
 
 PlaybackHeaderBytes encode_header(const PlaybackHeader& header) {
     PlaybackHeaderBytes bytes{};
     for (std::size_t i = 0; i < PLAYBACK_TITLE_BYTES; ++i) bytes[i] = static_cast<std::uint8_t>(header.title[i]);
-    put_word(bytes, MAGIC_AT, header.magic);
-    put_word(bytes, WIDTH_AT, static_cast<std::uint16_t>(header.field_width));
-    put_word(bytes, HEIGHT_AT, static_cast<std::uint16_t>(header.field_height));
+    platform::put_le16(bytes, MAGIC_AT, header.magic);
+    platform::put_le16(bytes, WIDTH_AT, static_cast<std::uint16_t>(header.field_width));
+    platform::put_le16(bytes, HEIGHT_AT, static_cast<std::uint16_t>(header.field_height));
     bytes[LEVEL_AT] = header.start_level;
     bytes[PRACTICE_AT] = header.practice;
     bytes[DELAY_AT] = header.fall_delay;
@@ -40,9 +33,9 @@ PlaybackHeaderBytes encode_header(const PlaybackHeader& header) {
 PlaybackHeader decode_header(std::span<const std::uint8_t, PLAYBACK_HEADER_BYTES> bytes) {
     PlaybackHeader header;
     for (std::size_t i = 0; i < PLAYBACK_TITLE_BYTES; ++i) header.title[i] = static_cast<char>(bytes[i]);
-    header.magic = get_word(bytes, MAGIC_AT);
-    header.field_width = static_cast<std::int16_t>(get_word(bytes, WIDTH_AT));
-    header.field_height = static_cast<std::int16_t>(get_word(bytes, HEIGHT_AT));
+    header.magic = platform::get_le16(bytes, MAGIC_AT);
+    header.field_width = static_cast<std::int16_t>(platform::get_le16(bytes, WIDTH_AT));
+    header.field_height = static_cast<std::int16_t>(platform::get_le16(bytes, HEIGHT_AT));
     header.start_level = bytes[LEVEL_AT];
     header.practice = bytes[PRACTICE_AT];
     header.fall_delay = bytes[DELAY_AT];

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/little_endian.h"
 #include "platform/platform.h"
 #include "shell/program.h"
 
@@ -20,7 +21,7 @@ HighScoreBytes encode_high_scores(const HighScoreTable& table) {
     for (std::size_t i = 0; i < table.size(); ++i) {
         const HighScoreEntry& entry = table[i];
         std::uint8_t* out = bytes.data() + i * HIGH_SCORE_ENTRY_BYTES;
-        for (int b = 0; b < 4; ++b) out[b] = static_cast<std::uint8_t>(entry.score >> (8 * b));
+        platform::put_le32(std::span(out, HIGH_SCORE_ENTRY_BYTES), 0, entry.score);
         std::copy(entry.name.begin(), entry.name.end(), out + 4);
         out[23] = entry.reserved;
         out[24] = entry.end_level;
@@ -36,7 +37,7 @@ HighScoreTable decode_high_scores(std::span<const std::uint8_t, HIGH_SCORE_TABLE
     for (std::size_t i = 0; i < table.size(); ++i) {
         HighScoreEntry& entry = table[i];
         const std::uint8_t* in = bytes.data() + i * HIGH_SCORE_ENTRY_BYTES;
-        entry.score = in[0] | in[1] << 8 | in[2] << 16 | static_cast<std::uint32_t>(in[3]) << 24;
+        entry.score = platform::get_le32(std::span(in, HIGH_SCORE_ENTRY_BYTES), 0);
         std::copy(in + 4, in + 23, entry.name.begin());
         entry.reserved = in[23];
         entry.end_level = in[24];

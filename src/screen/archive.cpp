@@ -6,15 +6,10 @@
 #include <memory>
 #include <new>
 
+#include "platform/little_endian.h"
 #include "screen/palette.h"
 
 namespace {
-
-std::uint32_t read_u32(const std::uint8_t* bytes) {
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-int read_u16(const std::uint8_t* bytes) { return bytes[0] | bytes[1] << 8; }
 
 constexpr std::size_t PCX_HEADER_BYTES = 128;
 constexpr std::size_t PALETTE_BYTES = 768;
@@ -24,7 +19,8 @@ struct PcxWindow {
 };
 
 PcxWindow read_window(const std::array<std::uint8_t, PCX_HEADER_BYTES>& header) {
-    return {read_u16(&header[4]), read_u16(&header[6]), read_u16(&header[8]), read_u16(&header[10])};
+    return {platform::get_le16(header, 4), platform::get_le16(header, 6), platform::get_le16(header, 8),
+            platform::get_le16(header, 10)};
 }
 
 // The fetch of the decoder: the next byte of the work buffer, refilled from
@@ -77,7 +73,8 @@ void decode_pixels(ChunkReader& reader, const PcxWindow& window, ScreenBuffer& t
 }  // namespace
 
 ArchiveIndex decode_archive_index(std::span<const std::uint8_t, ARCHIVE_INDEX_BYTES> bytes) {
-    return {{read_u32(&bytes[0]), read_u32(&bytes[4])}, {read_u32(&bytes[8]), read_u32(&bytes[12])}};
+    return {{platform::get_le32(bytes, 0), platform::get_le32(bytes, 4)},
+            {platform::get_le32(bytes, 8), platform::get_le32(bytes, 12)}};
 }
 
 std::uint8_t load_archive_image(std::string_view archive_name, ScreenBuffer& target,

@@ -3,54 +3,48 @@
 
 #include <string>
 
+#include "platform/little_endian.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr const char* SETTINGS_TEMP_FILE = "options.cfg.new";
-
-void put_word(SettingsBytes& bytes, std::size_t& at, std::uint16_t value) {
-    bytes[at++] = static_cast<std::uint8_t>(value & 0xFF);
-    bytes[at++] = static_cast<std::uint8_t>(value >> 8);
-}
-
-std::uint16_t get_word(std::span<const std::uint8_t, SETTINGS_BYTES> bytes, std::size_t& at) {
-    const auto value = static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-    at += 2;
-    return value;
-}
+constexpr std::size_t SETTINGS_WORDS = SETTINGS_BYTES / 2;
 
 bool is_switch(std::uint16_t value) { return value == 0 || value == 1; }
 
 }  // namespace
 
 SettingsBytes encode_settings(const Settings& s) {
-    SettingsBytes bytes{};
-    std::size_t at = 0;
+    std::array<std::uint16_t, SETTINGS_WORDS> words{};
+    std::size_t n = 0;
     for (const std::uint16_t word :
          {static_cast<std::uint16_t>(s.field_width), static_cast<std::uint16_t>(s.field_height), s.show_preview,
           s.colour_mode, static_cast<std::uint16_t>(s.starting_rows), s.bouncing, s.bombs,
           static_cast<std::uint16_t>(s.start_level), s.recording})
-        put_word(bytes, at, word);
-    for (const KeyCode key : s.keys) put_word(bytes, at, key);
-    for (const std::uint16_t flag : s.shape_enabled) put_word(bytes, at, flag);
+        words[n++] = word;
+    for (const KeyCode key : s.keys) words[n++] = key;
+    for (const std::uint16_t flag : s.shape_enabled) words[n++] = flag;
+    SettingsBytes bytes{};
+    for (std::size_t i = 0; i < SETTINGS_WORDS; ++i) platform::put_le16(bytes, 2 * i, words[i]);
     return bytes;
 }
 
 Settings decode_settings(std::span<const std::uint8_t, SETTINGS_BYTES> bytes) {
+    std::size_t n = 0;
+    auto next = [&] { return platform::get_le16(bytes, 2 * n++); };
     Settings s;
-    std::size_t at = 0;
-    s.field_width = static_cast<std::int16_t>(get_word(bytes, at));
-    s.field_height = static_cast<std::int16_t>(get_word(bytes, at));
-    s.show_preview = get_word(bytes, at);
-    s.colour_mode = get_word(bytes, at);
-    s.starting_rows = static_cast<std::int16_t>(get_word(bytes, at));
-    s.bouncing = get_word(bytes, at);
-    s.bombs = get_word(bytes, at);
-    s.start_level = static_cast<std::int16_t>(get_word(bytes, at));
-    s.recording = get_word(bytes, at);
-    for (KeyCode& key : s.keys) key = get_word(bytes, at);
-    for (std::uint16_t& flag : s.shape_enabled) flag = get_word(bytes, at);
+    s.field_width = static_cast<std::int16_t>(next());
+    s.field_height = static_cast<std::int16_t>(next());
+    s.show_preview = next();
+    s.colour_mode = next();
+    s.starting_rows = static_cast<std::int16_t>(next());
+    s.bouncing = next();
+    s.bombs = next();
+    s.start_level = static_cast<std::int16_t>(next());
+    s.recording = next();
+    for (KeyCode& key : s.keys) key = next();
+    for (std::uint16_t& flag : s.shape_enabled) flag = next();
     return s;
 }
 
