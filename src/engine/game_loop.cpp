@@ -365,6 +365,11 @@ bool spawn_first_piece(Game& game) {
     game.next_shape = pick_random_shape(game.enabled_shapes, game.random);
     game.next_is_bomb = 0;
     if (spawn_piece(game, game.spawn_column, SPAWN_ROW, game.current_shape) == SpawnResult::BLOCKED) return false;
+    start_loop(game);
+    return true;
+}
+
+void start_loop(Game& game) {
     game.fall_timer = platform::tick_count();
     game.view = 0;
     game.pending_step = STEP_NONE;
@@ -373,7 +378,6 @@ bool spawn_first_piece(Game& game) {
     game.drop_bonus = false;
     game.landed = false;
     game.lines_cleared = 0;
-    return true;
 }
 
 void game_over(Game& game, GamePictures& pictures) {

@@ -135,5 +135,8 @@ void set_up_game_screen(Game& game, GamePictures& pictures);
 void fill_starting_rows(Game& game);
 // The first two shapes and the first piece; false when it is blocked.
 bool spawn_first_piece(Game& game);
+// The loop begins: gravity counts from now, the first view, nothing
+// pending, no rows cleared yet.
+void start_loop(Game& game);
 void game_over(Game& game, GamePictures& pictures);
 void quit_game(Game& game, GamePictures& pictures);

@@ -454,14 +454,7 @@ std::uint8_t open_recording(Playback& pb, const char* file_name) {
         spawn_recorded_piece(pb, spawn, game.spawn_column);
         ++pb.pieces;
     }
-    game.fall_timer = platform::tick_count();
-    game.view = 0;
-    game.pending_step = STEP_NONE;
-    game.pending_move = MOVE_NONE;
-    game.drop_active = false;
-    game.drop_bonus = false;
-    game.landed = false;
-    game.lines_cleared = 0;
+    start_loop(game);
     pb.state = PlaybackState::READ_NEXT;
     return PLAYBACK_OK;
 }
