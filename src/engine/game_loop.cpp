@@ -283,20 +283,25 @@ void pause_game() {
     wait_for_any_key();
 }
 
-bool practice_resize(Game& game, KeyCode code) {
-    int width = game.field_width;
-    int height = game.field_height;
+std::optional<FieldSize> practice_resize_target(const Game& game, KeyCode code) {
+    FieldSize size{game.field_width, game.field_height};
     switch (code) {
-        case KEY_NARROWER: --width; break;
-        case KEY_WIDER: ++width; break;
-        case KEY_SHORTER: --height; break;
-        case KEY_TALLER: ++height; break;
-        default: return false;
+        case KEY_NARROWER: --size.width; break;
+        case KEY_WIDER: ++size.width; break;
+        case KEY_SHORTER: --size.height; break;
+        case KEY_TALLER: ++size.height; break;
+        default: return std::nullopt;
     }
-    if (width < PRACTICE_MIN_WIDTH || width > PRACTICE_MAX_WIDTH || height < PRACTICE_MIN_HEIGHT ||
-        height > PRACTICE_MAX_HEIGHT)
-        return false;
-    reallocate_field(game, width, height);
+    if (size.width < PRACTICE_MIN_WIDTH || size.width > PRACTICE_MAX_WIDTH || size.height < PRACTICE_MIN_HEIGHT ||
+        size.height > PRACTICE_MAX_HEIGHT)
+        return std::nullopt;
+    return size;
+}
+
+bool practice_resize(Game& game, KeyCode code) {
+    const std::optional<FieldSize> size = practice_resize_target(game, code);
+    if (!size) return false;
+    reallocate_field(game, size->width, size->height);
     game.current_shape = game.next_shape;
     game.next_shape = pick_random_shape(game.enabled_shapes, game.random);
     // The first piece of the new field enters at the left; later ones in the middle.

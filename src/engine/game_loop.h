@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/game.h"
@@ -117,6 +118,14 @@ void one_down(Game& game);
 void pause_game();
 // A practice resize key; false when the size is at its bound.
 bool practice_resize(Game& game, KeyCode code);
+
+struct FieldSize {
+    int width;
+    int height;
+};
+// The field a practice resize key asks for; nothing when the key is not one
+// of the four or the size would leave the practice bounds.
+std::optional<FieldSize> practice_resize_target(const Game& game, KeyCode code);
 // Empty grids at a new size (the out-of-memory exit when the heap refuses).
 void reallocate_field(Game& game, int width, int height);
 

@@ -264,19 +264,9 @@ Next run_pass(Playback& pb) {
 // A practice resize as recorded: the new field's piece follows in the stream.
 Next resize_as_recorded(Playback& pb, KeyCode code) {
     Game& game = pb.game;
-    int width = game.field_width;
-    int height = game.field_height;
-    switch (code) {
-        case KEY_NARROWER: --width; break;
-        case KEY_WIDER: ++width; break;
-        case KEY_SHORTER: --height; break;
-        case KEY_TALLER: ++height; break;
-        default: return Next::PASS;
-    }
-    const bool inside_bounds = width >= PRACTICE_MIN_WIDTH && width <= PRACTICE_MAX_WIDTH &&
-                               height >= PRACTICE_MIN_HEIGHT && height <= PRACTICE_MAX_HEIGHT;
-    if (inside_bounds) {
-        reallocate_field(game, width, height);
+    // A key at a bound changes nothing and no spawn follows it.
+    if (const std::optional<FieldSize> size = practice_resize_target(game, code)) {
+        reallocate_field(game, size->width, size->height);
         std::uint8_t skipped = 0;
         SpawnRecord spawn;
         if (!read_byte(pb, skipped) || !read_byte(pb, skipped) || !read_spawn_rest(pb, spawn)) return Next::PASS;
