@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/game_loop.h"
 #include "platform/little_endian.h"
 
 namespace {
@@ -13,7 +14,6 @@ constexpr std::size_t LEVEL_AT = 36;
 constexpr std::size_t PRACTICE_AT = 37;
 constexpr std::size_t DELAY_AT = 38;
 constexpr std::size_t SETTINGS_AT = 39;
-constexpr int LEVEL_COUNT = 10;
 
 }  // namespace
 
@@ -47,7 +47,7 @@ bool header_is_playable(const PlaybackHeader& header) {
     const int level = static_cast<std::int8_t>(header.start_level);
     return header.field_width >= RECORDING_MIN_WIDTH && header.field_width <= RECORDING_MAX_WIDTH &&
            header.field_height >= RECORDING_MIN_HEIGHT && header.field_height <= RECORDING_MAX_HEIGHT &&
-           level >= 0 && level < LEVEL_COUNT;
+           level >= 0 && level <= MAX_LEVEL;
 }
 
 std::uint8_t encode_row(int row) {
