@@ -36,6 +36,9 @@ std::string unusable(const Settings& s) {
     if (s.start_level < 0 || s.start_level > 9) return "a start level the game cannot use was loaded";
     for (const std::uint16_t value : {s.show_preview, s.colour_mode, s.bouncing, s.bombs, s.recording})
         if (value > 1) return "a switch that is neither on nor off was loaded";
+    for (const KeyCode key : s.keys)
+        if (!action_key_possible(key) || lower_case_key(key) != key)
+            return "an action key the game never compares with was loaded";
     return {};
 }
 

@@ -48,14 +48,10 @@ struct MenuKey {
     std::uint8_t code = 0;
 };
 
-std::uint8_t lower_case(std::uint8_t character) {
-    return character >= 'A' && character <= 'Z' ? static_cast<std::uint8_t>(character + ('a' - 'A')) : character;
-}
-
 MenuKey read_menu_key() {
     const std::uint8_t character = platform::read_key();
     if (character == 0) return {true, platform::read_key()};
-    return {false, lower_case(character)};
+    return {false, static_cast<std::uint8_t>(lower_case_key(character))};
 }
 
 bool is_enter(const MenuKey& key) { return !key.extended && (key.code == CHAR_ENTER || key.code == CHAR_LINE_FEED); }
@@ -243,10 +239,7 @@ std::string key_name(KeyCode code) {
 }
 
 bool key_assignable(KeyCode code, const Settings& current) {
-    // A recording keeps a character or a scan code in seven bits.
-    const int value = code >= EXTENDED_KEY ? code - EXTENDED_KEY : code;
-    if (value >= 0x80) return false;
-    if (std::find(RESERVED_KEYS.begin(), RESERVED_KEYS.end(), code) != RESERVED_KEYS.end()) return false;
+    if (!action_key_possible(code)) return false;
     return std::find(current.keys.begin(), current.keys.end(), code) == current.keys.end();
 }
 

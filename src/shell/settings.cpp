@@ -1,6 +1,7 @@
 // The settings record and "options.cfg".
 #include "shell/settings.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/little_endian.h"
@@ -14,6 +15,17 @@ constexpr std::size_t SETTINGS_WORDS = SETTINGS_BYTES / 2;
 bool is_switch(std::uint16_t value) { return value == 0 || value == 1; }
 
 }  // namespace
+
+KeyCode lower_case_key(KeyCode code) {
+    return code >= 'A' && code <= 'Z' ? static_cast<KeyCode>(code - 'A' + 'a') : code;
+}
+
+bool action_key_possible(KeyCode code) {
+    // An extended key arrives as 0 and its scan code, so a character is never 0.
+    const int value = code >= EXTENDED_KEY ? code - EXTENDED_KEY : code;
+    if (value < 1 || value > 0x7F) return false;
+    return std::find(RESERVED_KEYS.begin(), RESERVED_KEYS.end(), code) == RESERVED_KEYS.end();
+}
 
 SettingsBytes encode_settings(const Settings& s) {
     std::array<std::uint16_t, SETTINGS_WORDS> words{};
@@ -75,6 +87,11 @@ void repair_settings(Settings& s) {
     for (auto field : {&Settings::show_preview, &Settings::colour_mode, &Settings::bouncing,
                        &Settings::bombs, &Settings::recording})
         if (!is_switch(s.*field)) s.*field = defaults.*field;
+    // Two actions on one key is a file the key box cannot make, but it plays.
+    for (std::size_t i = 0; i < s.keys.size(); ++i) {
+        s.keys[i] = lower_case_key(s.keys[i]);
+        if (!action_key_possible(s.keys[i])) s.keys[i] = defaults.keys[i];
+    }
 }
 
 void load_settings(Settings& settings) {

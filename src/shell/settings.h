@@ -18,6 +18,18 @@ constexpr KeyCode EXTENDED_KEY = 0x100;
 
 enum ActionKey { KEY_LEFT = 0, KEY_RIGHT = 1, KEY_DROP = 2, KEY_ROTATE = 3, KEY_ONE_DOWN = 4 };
 
+// Keys the game keeps for itself: 'q', 'p' and Esc.
+constexpr std::array<KeyCode, 3> RESERVED_KEYS = {0x71, 0x70, 0x1B};
+
+// A letter in the case the game compares: lower.
+KeyCode lower_case_key(KeyCode code);
+
+// Whether a key press in a game can give this code and an action may have
+// it: a character or a scan code from 1 to 127 (the keyboard gives no other,
+// and a recording keeps seven bits of a key), and not one of the game's own
+// keys.
+bool action_key_possible(KeyCode code);
+
 struct Settings {
     std::int16_t field_width = 0;
     std::int16_t field_height = 0;
@@ -44,7 +56,8 @@ void set_default_settings(Settings& settings);
 
 // Replaces every field whose value the game cannot use (a size outside
 // 5..20 x 5..25, a switch that is neither 0 nor 1, starting rows outside 0..4,
-// a level outside 0..9) by its default; other fields stay as they are.
+// a level outside 0..9, an action key no key press gives) by its default,
+// and lower-cases an action key's letter; other fields stay as they are.
 void repair_settings(Settings& settings);
 
 // At start-up: "options.cfg" whole, or the defaults.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "e2e/shot_text.h"
 #include "support/headless_run.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +88,17 @@ TEST(Startup, DamagedSettingsFilesStartWithUsableValues) {
     EXPECT_EQ(run_headless(dir, "wait 2\nkey enter\nwait 40\nkey q\nwait 3\nbreak\n").exit_status, 0);
     write_file(dir.path / "options.cfg", {1, 2, 3});
     EXPECT_EQ(run_headless(dir, "wait 2\nkey enter\nwait 40\nkey q\nwait 3\nbreak\n").exit_status, 0);
+}
+
+TEST(Startup, ASettingsFileOfGarbageKeepsTheDefaultActionKeys) {
+    const GameDir dir = make_game_dir();
+    write_file(dir.path / "options.cfg", std::vector<std::uint8_t>(90, 0xA7));
+    const HeadlessRun run =
+        run_headless(dir, "wait 2\nkey o\nkey enter\nwait 1\nkey r\nkey r\nkey enter\nwait 1\nshot keys.png\n");
+    EXPECT_EQ(run.exit_status, 0);
+    const Png keys = read_png(dir.path / "keys.png");
+    const char* names[] = {"L. Arrow", "R. Arrow", "Down Arrow", "Up Arrow", "SpaceBar"};
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(shows_text(keys, 235, 110 + 6 * i, names[i], 13)) << i;
 }
 
 TEST(Startup, TheMenuColoursKeepTurningPastMidnight) {

@@ -25,6 +25,7 @@ TEST(KeyAssignable, RefusesReservedTakenAndUnrecordableCodes) {
         {'q', false},   {'p', false},   {0x1B, false},  // the game's own keys
         {0x14B, false}, {0x150, false}, {0x20, false},  // already an action's
         {0x80, false},  {0xE9, false},  {0x190, false},  // no room in a recording's seven bits
+        {0x100, false}, {0, false},                      // no key press gives these
         {'a', true},    {'Q', true},    {0x0D, true},    {0x13B, true}, {0x17F, true},
     };
     for (const auto& [code, assignable] : cases) EXPECT_EQ(key_assignable(code, s), assignable) << std::hex << code;

@@ -89,4 +89,33 @@ TEST_F(SettingsFile, MissingOrShortFilesGiveTheDefaults) {
     EXPECT_EQ(read_file("options.cfg").size(), 40u);  // the damaged file is left as it was
 }
 
+TEST_F(SettingsFile, ActionKeysNoKeyPressGivesTakeTheirDefaultsAndLettersAreLowered) {
+    using Keys = std::array<KeyCode, ACTION_KEY_COUNT>;
+    const Keys standard = defaults().keys;
+    const struct {
+        const char* what;
+        Keys stored, loaded;
+    } cases[] = {
+        {"all zero", {0, 0, 0, 0, 0}, standard},
+        {"scan codes 0 and past 127, codes from 0x200", {0x100, 0x180, 0x1FF, 0x200, 0xFFFF}, standard},
+        {"characters past 127 and the game's own keys", {0x80, 0xFF, 'q', 'p', 0x1B}, standard},
+        {"upper-case letters, two of them the game's own", {'A', 'Z', 'Q', 'P', 'k'},
+         {'a', 'z', standard[2], standard[3], 'k'}},
+        {"every key a press can give, two actions sharing one", {0x7F, 0x101, 0x17F, 0x0D, 0x0D},
+         {0x7F, 0x101, 0x17F, 0x0D, 0x0D}},
+        {"one bad key among good ones", {0x14D, 0x100, 'W', 0x148, 0x20}, {0x14D, standard[1], 'w', 0x148, 0x20}},
+    };
+    for (const auto& c : cases) {
+        Settings stored = defaults();
+        stored.keys = c.stored;
+        const SettingsBytes bytes = encode_settings(stored);
+        write_file("options.cfg", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        Settings loaded;
+        load_settings(loaded);
+        Settings expected = defaults();
+        expected.keys = c.loaded;
+        EXPECT_EQ(loaded, expected) << c.what;
+    }
+}
+
 }  // namespace
