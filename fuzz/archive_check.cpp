@@ -3,6 +3,7 @@
 
 #include "fuzz/harness.h"
 #include "make_archive/pcx_reader.h"
+#include "platform/little_endian.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "screen/archive.h"
@@ -25,12 +26,14 @@ bool is_reserved(int entry) {
 }
 
 // The tool refuses every picture the game could not show whole; one that it
-// takes must give the game the same pixels and the same colours.
+// takes must pass the start-up's check and give the game the same pixels and
+// the same colours.
 std::string compare_with_tool(std::span<const std::uint8_t> archive, const ImageSpan& span,
                               const ScreenBuffer& loaded) {
     if (span.start > span.end || span.end > archive.size()) return {};
     auto picture = std::make_unique<archive_maker::DecodedPcx>();
     if (!archive_maker::read_pcx(archive.subspan(span.start, span.end - span.start), *picture).empty()) return {};
+    if (!archive_image_whole(ARCHIVE_NAME, span)) return "a picture the archive tool takes was called damaged";
     if (picture->pixels != loaded) return "the game and the archive tool decode a picture differently";
     for (int entry = 0; entry < 256; ++entry) {
         if (is_reserved(entry)) continue;
@@ -42,11 +45,29 @@ std::string compare_with_tool(std::span<const std::uint8_t> archive, const Image
     return {};
 }
 
+// A picture the start-up's check calls whole leaves no pixel of its window as
+// it was: loaded over another background, its window comes out the same.
+std::string check_whole_picture(std::span<const std::uint8_t> archive, const ImageSpan& span,
+                                const ScreenBuffer& loaded) {
+    if (!archive_image_whole(ARCHIVE_NAME, span)) return {};
+    auto other = std::make_unique<ScreenBuffer>();
+    other->fill(0xFF);
+    load_archive_image(ARCHIVE_NAME, *other, RESERVED_COLOURS, span.start, span.end);
+    const auto field = [&](std::size_t at) { return platform::get_le16(archive, span.start + at); };
+    for (int y = field(6); y <= field(10); ++y)
+        for (int x = field(4); x <= field(8); ++x) {
+            const auto at = static_cast<std::size_t>(y * SCREEN_WIDTH + x);
+            if (loaded[at] != (*other)[at]) return "a picture called whole left part of its window as it was";
+        }
+    return {};
+}
+
 }  // namespace
 
 std::string check_archive(std::span<const std::uint8_t> bytes) {
     put_file(ARCHIVE_NAME, bytes);
     headless::start_machine({});
+    archive_whole(ARCHIVE_NAME);  // the start-up's check reads the index too
     const ArchiveIndex index = index_as_at_start(bytes);
     for (const ImageSpan& span : {index.game_image, index.menu_image}) {
         platform::set_video_mode(platform::MODE_GRAPHICS);
@@ -54,6 +75,7 @@ std::string check_archive(std::span<const std::uint8_t> bytes) {
         if (load_archive_image(ARCHIVE_NAME, *target, RESERVED_COLOURS, span.start, span.end) != IMAGE_OK)
             return "an archive that opens did not load";
         if (std::string problem = compare_with_tool(bytes, span, *target); !problem.empty()) return problem;
+        if (std::string problem = check_whole_picture(bytes, span, *target); !problem.empty()) return problem;
     }
     return {};
 }

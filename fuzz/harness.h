@@ -20,7 +20,8 @@ namespace fuzzing {
 
 // "quarfal.dat": the index as the start-up reads it and both pictures as
 // the menu and the game load them; a picture that the archive tool also
-// accepts must come out the same from both decoders.
+// accepts must pass the start-up's check and come out the same from both
+// decoders, and one that passes the check must fill its window.
 std::string check_archive(std::span<const std::uint8_t> bytes);
 
 // "options.cfg": the loaded values are usable, every screen runs with them,

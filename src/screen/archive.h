@@ -24,6 +24,10 @@ struct ArchiveIndex {
 
 ArchiveIndex decode_archive_index(std::span<const std::uint8_t, ARCHIVE_INDEX_BYTES> bytes);
 
+// Reads the index at offset 80, zeros where the file has none; false when
+// the file does not hold all 16 bytes.
+bool read_archive_index(std::string_view archive_name, ArchiveIndex& index);
+
 constexpr std::uint8_t IMAGE_OK = 0;
 constexpr std::uint8_t IMAGE_NO_MEMORY = 0xFF;
 constexpr std::uint8_t IMAGE_NO_FILE = 0xFD;
@@ -35,3 +39,11 @@ constexpr std::size_t IMAGE_CHUNK = 40000;
 std::uint8_t load_archive_image(std::string_view archive_name, ScreenBuffer& target,
                                 std::span<const std::uint8_t> reserved, std::uint32_t start,
                                 std::uint32_t end);
+
+// Whether the picture at the span is one the loader shows whole: a header
+// within the file whose window lies in 320 x 200, pixel data that fill the
+// window before the palette marker 12, and all 768 palette bytes.
+bool archive_image_whole(std::string_view archive_name, const ImageSpan& span);
+
+// Whether the archive holds its whole index and two whole pictures.
+bool archive_whole(std::string_view archive_name);

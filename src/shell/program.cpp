@@ -18,26 +18,26 @@ constexpr const char* RECORDING_FILE = "record.dat";
 
 bool archive_exists() { return platform::file_open(ARCHIVE_NAME, "rb") != nullptr; }
 
+// The end of a start-up without a usable archive: one white line.
+[[noreturn]] void leave_without_archive(const char* message) {
+    platform::set_video_mode(saved_video_mode);
+    platform::console_set_colour(15);
+    platform::console_print(message);
+    platform::console_set_colour(7);
+    platform::exit_program(1);
+}
+
 }  // namespace
 
-void load_archive_index() {
-    std::array<std::uint8_t, ARCHIVE_INDEX_BYTES> bytes{};
-    if (const platform::File archive = platform::file_open(ARCHIVE_NAME, "rb");
-        archive && platform::file_seek(archive.get(), ARCHIVE_INDEX_OFFSET))
-        platform::file_read(archive.get(), bytes.data(), bytes.size());
-    archive_index = decode_archive_index(bytes);
-}
+void load_archive_index() { read_archive_index(ARCHIVE_NAME, archive_index); }
 
 void program_entry() {
     platform::set_break_handler(on_ctrl_break);
     saved_video_mode = platform::get_video_mode();
-    if (!archive_exists()) {
-        platform::set_video_mode(saved_video_mode);
-        platform::console_set_colour(15);
-        platform::console_print("Can't find \"quarfal.dat\"! \r\n");
-        platform::console_set_colour(7);
-        platform::exit_program(1);
-    }
+    if (!archive_exists()) leave_without_archive("Can't find \"quarfal.dat\"! \r\n");
+    // A cut or damaged archive would give black screens; it is checked before
+    // any other file is touched.
+    if (!archive_whole(ARCHIVE_NAME)) leave_without_archive("\"quarfal.dat\" is damaged! \r\n");
     load_settings(settings);
     load_archive_index();
     load_high_scores();

@@ -2,9 +2,14 @@
 // machine.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "e2e/shot_text.h"
+#include "make_archive/pcx_writer.h"
+#include "platform/little_endian.h"
 #include "support/headless_run.h"
 
 namespace fs = std::filesystem;
@@ -18,6 +23,85 @@ TEST(Startup, WithoutTheArchiveItSaysSoAndEndsWithStatusOne) {
     EXPECT_EQ(run.output, "Can't find \"quarfal.dat\"! \r\n");
     for (const auto& entry : fs::directory_iterator(dir.path))
         EXPECT_EQ(entry.path().filename(), "script.txt") << "no file is made";
+}
+
+TEST(Startup, ACutOrDamagedArchiveIsReportedAndNoFileIsMade) {
+    const std::vector<std::uint8_t> own = read_file(QF_ARCHIVE);
+    const std::uint32_t game_start = platform::get_le32(own, 80);
+    const std::uint32_t menu_end = platform::get_le32(own, 92);
+    ASSERT_EQ(menu_end, own.size());
+    auto cut = [&](std::size_t size) { return std::vector<std::uint8_t>(own.begin(), own.begin() + size); };
+    auto flipped = [&](std::size_t at, std::uint8_t bit) {
+        std::vector<std::uint8_t> bytes = own;
+        bytes[at] ^= bit;
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> archive;
+    } cases[] = {
+        {"emptied", {}},
+        {"cut inside the index", cut(90)},
+        {"cut inside the game picture", cut(game_start + 1000)},
+        {"cut by one byte", cut(own.size() - 1)},
+        {"an index bit flipped: the game picture ends past the file", flipped(87, 0x01)},
+        {"a window bit flipped: the game picture is 832 pixels wide", flipped(game_start + 9, 0x02)},
+        {"the menu picture's marker bit flipped", flipped(menu_end - 769, 0x01)},
+    };
+    for (const auto& c : cases) {
+        const GameDir dir = make_game_dir(false);
+        write_file(dir.path / "quarfal.dat", c.archive);
+        const HeadlessRun run = run_headless(dir, "wait 5\nkey enter\nwait 5\n");
+        EXPECT_EQ(run.exit_status, 1) << c.what;
+        EXPECT_EQ(run.output, "\"quarfal.dat\" is damaged! \r\n") << c.what;
+        std::set<std::string> files;
+        for (const auto& entry : fs::directory_iterator(dir.path)) files.insert(entry.path().filename());
+        EXPECT_EQ(files, (std::set<std::string>{"quarfal.dat", "script.txt"})) << c.what;
+        EXPECT_EQ(read_file(dir.path / "quarfal.dat"), c.archive) << c.what;
+    }
+}
+
+TEST(Startup, AFlippedPixelStillPlays) {
+    // The last byte before the menu picture's marker is a pixel value, and a
+    // changed value is still a whole picture.
+    std::vector<std::uint8_t> archive = read_file(QF_ARCHIVE);
+    archive[archive.size() - 770] ^= 0x01;
+    const GameDir dir = make_game_dir(false);
+    write_file(dir.path / "quarfal.dat", archive);
+    const HeadlessRun run = run_headless(dir, "wait 2\nkey q\nkey enter\nwait 2\n");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, "");
+}
+
+TEST(Startup, AnArchiveMadeFromThePlayersOwnPicturesStarts) {
+    // A full-screen game picture and a menu picture of 4 x 3 pixels at
+    // (10, 20), as a paint program would save them.
+    std::array<std::uint8_t, 64000> pixels{};
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i % 7 + 40);
+    std::array<platform::DacEntry, 256> palette{};
+    for (int i = 0; i < 256; ++i) palette[i] = {static_cast<std::uint8_t>(i / 4), 20, 40};
+    const std::vector<std::uint8_t> game = archive_maker::encode_pcx(pixels, palette);
+    std::vector<std::uint8_t> menu(128 + 4 + 769, 0);
+    const std::uint8_t header[] = {10, 5, 1, 8, 10, 0, 20, 0, 13, 0, 22, 0};
+    std::copy(std::begin(header), std::end(header), menu.begin());
+    menu[65] = 1;  // one plane of 4 bytes a row
+    menu[66] = 4;
+    const std::uint8_t data[] = {0xCC, 99};
+    std::copy(std::begin(data), std::end(data), menu.begin() + 128);
+    menu[128 + sizeof data] = 12;
+    menu.resize(128 + sizeof data + 769, 200);
+
+    const GameDir dir = make_game_dir(false);
+    write_file(dir.path / "GAME.pcx", game);
+    write_file(dir.path / "MENU.pcx", menu);
+    const std::string make = "cd '" + dir.path.string() + "' && '" QF_ARCHIVE_TOOL "' quarfal.dat GAME.pcx MENU.pcx";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const HeadlessRun run = run_headless(dir, "wait 2\nshot menu.png\nkey q\nkey enter\nwait 2\n");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, "");
+    const Png shot = read_png(dir.path / "menu.png");
+    EXPECT_EQ(shot.at(10, 20), 99);
+    EXPECT_EQ(shot.at(13, 22), 99);
 }
 
 TEST(Startup, FirstStartShowsTheMenuAndQuitDeletesTheRecording) {

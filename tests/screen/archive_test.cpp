@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "platform/platform.h"
 #include "screen/palette.h"
 #include "support/headless_run.h"
@@ -156,6 +157,70 @@ TEST_F(Archive, DamagedArchivesNeverReachOutsideTheirBuffers) {
         target.fill(7);
         EXPECT_EQ(load_archive_image(ARCHIVE_NAME, target, RESERVED_COLOURS, c.start, c.end), IMAGE_OK) << c.what;
     }
+}
+
+TEST_F(Archive, OnlyAPictureTheLoaderShowsWholeIsWhole) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> pcx;
+        std::int64_t start_change = 0, end_change = 0;  // from the picture's own span
+        bool whole = false;
+    };
+    std::vector<std::uint8_t> full_screen;
+    for (int i = 0; i < 64000 / 50; ++i) full_screen.insert(full_screen.end(), {0xC0 | 50, 7});
+    const std::vector<std::uint8_t> small = {0xC6, 7, 1, 2, 0xC1, 0xC5, 3, 4, 5, 6};  // 4 x 3 pixels
+    std::vector<std::uint8_t> bad_marker = make_pcx(10, 20, 13, 22, small);
+    bad_marker[128 + small.size()] = 13;
+    std::vector<std::uint8_t> ends_in_a_run = full_screen;
+    ends_in_a_run[ends_in_a_run.size() - 2] = 0xC0 | 51;  // one pixel past the picture
+
+    const std::vector<Case> cases = {
+        {"a whole screen", make_pcx(0, 0, 319, 199, full_screen), 0, 0, true},
+        {"a small window", make_pcx(10, 20, 13, 22, small), 0, 0, true},
+        {"a last run longer than the picture", make_pcx(0, 0, 319, 199, ends_in_a_run), 0, 0, true},
+        {"a window past the right edge", make_pcx(0, 0, 320, 0, std::vector<std::uint8_t>(321, 1))},
+        {"a window past the bottom", make_pcx(0, 199, 0, 200, {1, 1})},
+        {"a window upside down", make_pcx(5, 6, 5, 5, {1, 1})},
+        {"pixel data that end early", make_pcx(0, 0, 319, 199, {0xC5, 1, 2, 3})},
+        {"a last run whose value is the marker", make_pcx(10, 20, 13, 22, {0xC6, 7, 1, 2, 0xC1, 0xC5, 3, 4, 0xC1})},
+        {"pixels taken from the marker and palette", make_pcx(10, 20, 13, 22, {0xC6, 7, 1, 2})},
+        {"a marker that is not 12", bad_marker},
+        {"a span past the end of the file", make_pcx(10, 20, 13, 22, small), 0, 1},
+        {"a span starting past the end of the file", make_pcx(10, 20, 13, 22, small), 5000, 5000},
+        {"a span ending before it starts", make_pcx(10, 20, 13, 22, small), 900, -1},
+        {"a span too short for header and palette", make_pcx(10, 20, 13, 22, {1}), 0, -10},
+    };
+    for (const Case& c : cases) {
+        write_archive(c.pcx);
+        const ImageSpan span{static_cast<std::uint32_t>(96 + c.start_change),
+                             static_cast<std::uint32_t>(96 + static_cast<std::int64_t>(c.pcx.size()) + c.end_change)};
+        EXPECT_EQ(archive_image_whole(ARCHIVE_NAME, span), c.whole) << c.what;
+    }
+}
+
+TEST_F(Archive, AWholeArchiveHasItsIndexAndBothPictures) {
+    const std::vector<std::uint8_t> game = make_pcx(0, 0, 3, 0, {1, 2, 3, 4});
+    const std::vector<std::uint8_t> menu = make_pcx(0, 0, 0, 0, {5});
+    auto archive_with = [&](std::uint32_t menu_end) {
+        std::vector<std::uint8_t> archive(96);
+        const std::uint32_t spans[4] = {96, static_cast<std::uint32_t>(96 + game.size()),
+                                        static_cast<std::uint32_t>(96 + game.size()), menu_end};
+        for (int i = 0; i < 4; ++i) platform::put_le32(archive, 80 + 4 * i, spans[i]);
+        archive.insert(archive.end(), game.begin(), game.end());
+        archive.insert(archive.end(), menu.begin(), menu.end());
+        return archive;
+    };
+    const auto size = static_cast<std::uint32_t>(96 + game.size() + menu.size());
+    write_file(ARCHIVE_NAME, archive_with(size));
+    EXPECT_TRUE(archive_whole(ARCHIVE_NAME));
+    write_file(ARCHIVE_NAME, archive_with(size + 1));
+    EXPECT_FALSE(archive_whole(ARCHIVE_NAME)) << "the menu picture reaches past the file";
+    std::vector<std::uint8_t> cut = archive_with(size);
+    cut.resize(95);
+    write_file(ARCHIVE_NAME, cut);
+    EXPECT_FALSE(archive_whole(ARCHIVE_NAME)) << "an index cut short";
+    write_file(ARCHIVE_NAME, {});
+    EXPECT_FALSE(archive_whole(ARCHIVE_NAME)) << "an empty file";
 }
 
 TEST_F(Archive, IndexIsTwoLittleEndianSpansGameFirst) {
