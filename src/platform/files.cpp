@@ -1,5 +1,8 @@
-// DOS buffered file I/O, confined to plain files of the current directory.
+// DOS buffered file I/O, confined to plain files of one directory: the
+// current directory, or the one the start-up chose (file_places.h). Every
+// name is opened relative to that directory's descriptor.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "file_places.h"
 #include "machine.h"
 
 namespace platform {
@@ -49,21 +53,44 @@ bool matches(std::string_view pattern, std::string_view name) {
     return same && matches(pattern.substr(1), name.substr(1));
 }
 
+int files_directory() { return file_places().files_directory; }
+
+// The archive may be read from a directory of its own; everything else is
+// in the files directory.
+int directory_to_open(std::string_view name, std::string_view mode) {
+    const FilePlaces& places = file_places();
+    if (mode == "rb" && !places.archive_name.empty() && name == places.archive_name)
+        return places.archive_directory;
+    return files_directory();
+}
+
+// The one place where a game file is opened, for reading or for writing.
+File open_stream(int directory, const std::string& name, std::string_view mode) {
+    const int flags = mode == "rb" ? O_RDONLY : mode == "rb+" ? O_RDWR : O_RDWR | O_CREAT | O_TRUNC;
+    const int descriptor = openat(directory, name.c_str(), flags | O_CLOEXEC, 0666);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = fdopen(descriptor, std::string(mode).c_str());
+    if (!file) close(descriptor);
+    return File(file);
+}
+
 }  // namespace
 
 File file_open(std::string_view name, const char* mode) {
     if (!is_plain_name(name) || !allowed_mode(mode)) return nullptr;
     const std::string path(name);
-    if (std::string_view(mode) != "wb+") {
+    const std::string_view m = mode;
+    const int directory = directory_to_open(name, m);
+    if (m != "wb+") {
         // Only ordinary files: a directory or a device is not a game file.
         struct stat info {};
-        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+        if (fstatat(directory, path.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode)) return nullptr;
         // DOS refuses to open a read-only file for updating, even to the
         // administrator: its read-only attribute is the owner's write bit.
-        if (std::string_view(mode) == "rb+" && (!(info.st_mode & S_IWUSR) || access(path.c_str(), W_OK) != 0))
+        if (m == "rb+" && (!(info.st_mode & S_IWUSR) || faccessat(directory, path.c_str(), W_OK, 0) != 0))
             return nullptr;
     }
-    return File(std::fopen(path.c_str(), mode));
+    return open_stream(directory, path, m);
 }
 
 std::size_t file_read(std::FILE* file, void* bytes, std::size_t count) {
@@ -96,23 +123,28 @@ void file_rewind(std::FILE* file) {
 }
 
 bool file_delete(std::string_view name) {
-    return is_plain_name(name) && std::remove(std::string(name).c_str()) == 0;
+    return is_plain_name(name) && unlinkat(files_directory(), std::string(name).c_str(), 0) == 0;
 }
 
 bool file_rename(std::string_view from, std::string_view to) {
     return is_plain_name(from) && is_plain_name(to) &&
-           std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0;
+           renameat(files_directory(), std::string(from).c_str(), files_directory(), std::string(to).c_str()) == 0;
 }
 
 std::vector<std::string> find_files(std::string_view pattern) {
     std::vector<std::string> names;
-    DIR* directory = opendir(".");
-    if (!directory) return names;
+    const int descriptor = openat(files_directory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return names;
+    DIR* directory = fdopendir(descriptor);
+    if (!directory) {
+        close(descriptor);
+        return names;
+    }
     while (const dirent* entry = readdir(directory)) {
         const std::string_view name = entry->d_name;
         if (!is_plain_name(name) || !matches(pattern, name)) continue;
         struct stat info {};
-        if (stat(entry->d_name, &info) == 0 && S_ISREG(info.st_mode)) names.emplace_back(name);
+        if (fstatat(descriptor, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) names.emplace_back(name);
     }
     closedir(directory);
     return names;

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "file_places.h"
+
 namespace platform {
 
 bool write_indexed_png(const std::string& path,
@@ -35,11 +37,13 @@ bool write_indexed_png(const std::string& path,
 }
 
 std::string next_screenshot_name() {
+    const std::string& directory = file_places().screenshot_directory;
+    const std::string prefix = directory.empty() ? "" : directory + "/";
     for (int n = 1;; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "quarryfall%04d.png", n);
         struct stat info {};
-        if (stat(name, &info) != 0) return name;
+        if (stat((prefix + name).c_str(), &info) != 0) return prefix + name;
     }
 }
 

@@ -18,7 +18,8 @@ bool write_indexed_png(const std::string& path,
                        const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
                        const std::array<DacEntry, 256>& palette);
 
-// A name "quarryfallNNNN.png" in the current directory that no file has yet.
+// A name "quarryfallNNNN.png" that no file has yet, in the directory where
+// screenshots go (the current directory unless the start-up chose another).
 std::string next_screenshot_name();
 
 }  // namespace platform

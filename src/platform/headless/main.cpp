@@ -1,7 +1,9 @@
 // quarryfall-headless: the game on a virtual clock, for tests and tools.
-//   quarryfall-headless run SCRIPT [--last-game]
+//   quarryfall-headless run SCRIPT [--last-game] [--installed DATADIR]
 //       runs the program from a key script; with --last-game it prints, as
-//       it ends, one JSON line with the state the last game left
+//       it ends, one JSON line with the state the last game left; with
+//       --installed it finds its files as the installed game does, with
+//       DATADIR as the installed data directory (platform/file_places.h)
 //   quarryfall-headless replay FILE
 //       replays a recording with nobody watching, as fast as it computes,
 //       and prints one JSON line with how it ended and what it left
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "engine/game_loop.h"
+#include "platform/file_places.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "replay/headless_replay.h"
@@ -24,7 +27,7 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: quarryfall-headless run SCRIPT [--last-game]\n"
+    std::fputs("usage: quarryfall-headless run SCRIPT [--last-game] [--installed DATADIR]\n"
                "       quarryfall-headless replay FILE\n",
                stderr);
     return 2;
@@ -51,7 +54,12 @@ void print_last_game() {
     std::fflush(stdout);
 }
 
-int run(const char* path, bool report_last_game) {
+struct RunOptions {
+    bool report_last_game = false;
+    const char* installed_data_directory = nullptr;
+};
+
+int run(const char* path, const RunOptions& options) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::fprintf(stderr, "quarryfall-headless: cannot read %s\n", path);
@@ -65,8 +73,10 @@ int run(const char* path, bool report_last_game) {
         std::fprintf(stderr, "quarryfall-headless: %s: %s\n", path, error.c_str());
         return 2;
     }
-    if (report_last_game) std::atexit(print_last_game);
+    if (options.report_last_game) std::atexit(print_last_game);
     headless::start_machine(script);
+    if (options.installed_data_directory)
+        platform::choose_and_report_file_places(ARCHIVE_NAME, options.installed_data_directory);
     program_entry();
 }
 
@@ -102,8 +112,17 @@ int replay(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "run") return run(argv[2], false);
-    if (argc == 4 && std::string(argv[1]) == "run" && std::string(argv[3]) == "--last-game") return run(argv[2], true);
     if (argc == 3 && std::string(argv[1]) == "replay") return replay(argv[2]);
-    return usage();
+    if (argc < 3 || std::string(argv[1]) != "run") return usage();
+    RunOptions options;
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--last-game")
+            options.report_last_game = true;
+        else if (option == "--installed" && i + 1 < argc)
+            options.installed_data_directory = argv[++i];
+        else
+            return usage();
+    }
+    return run(argv[2], options);
 }

@@ -1,0 +1,55 @@
+// The game's few options. Like the original it needs none: they only tell
+// about the game.
+#include "command_line.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/file_places.h"
+
+namespace platform::sdl {
+namespace {
+
+constexpr const char* USAGE =
+    "Usage: quarryfall [OPTION]\n"
+    "A falling-block puzzle game.\n"
+    "\n"
+    "  -h, --help     show this help and end\n"
+    "  -V, --version  show the version and end\n"
+    "\n"
+    "Started in a directory that holds \"quarfal.dat\", the game keeps its files\n"
+    "there. Otherwise it uses the installed pictures and keeps the player's files\n"
+    "in $XDG_DATA_HOME/quarryfall (by default ~/.local/share/quarryfall).\n"
+    "See quarryfall(6) for the keys, the menus and the files.\n";
+
+}  // namespace
+
+int take_command_line(int argc, char** argv) {
+    bool help = false, version = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--help" || option == "-h") {
+            help = true;
+        } else if (option == "--version" || option == "-V") {
+            version = true;
+        } else {
+            std::fprintf(stderr, "quarryfall: unrecognised option '%s'\n", argv[i]);
+            std::fputs(USAGE, stderr);
+            return 2;
+        }
+    }
+    if (help) std::fputs(USAGE, stdout);
+    else if (version) std::printf("Quarryfall %s\n", QF_VERSION);
+    return help || version ? 0 : -1;
+}
+
+void choose_installed_file_places(std::string_view archive_name) {
+    // Beside the program first, so that an installed tree can be moved; the
+    // place it was installed to when the program's own path cannot be read.
+    std::string data = data_directory_beside_program(QF_DATA_FROM_PROGRAM);
+    if (data.empty()) data = QF_INSTALLED_DATA_DIR;
+    choose_and_report_file_places(archive_name, data);
+}
+
+}  // namespace platform::sdl
