@@ -28,7 +28,10 @@ HeadlessRun run_headless(const GameDir& dir, std::string_view script) {
         std::ofstream out(dir.path / "script.txt", std::ios::binary);
         out << script;
     }
-    const std::string command = "cd '" + dir.path.string() + "' && '" QF_HEADLESS_EXE "' run script.txt 2>&1";
+    return run_shell("cd '" + dir.path.string() + "' && '" QF_HEADLESS_EXE "' run script.txt 2>&1");
+}
+
+HeadlessRun run_shell(const std::string& command) {
     HeadlessRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;

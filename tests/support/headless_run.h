@@ -24,6 +24,9 @@ struct HeadlessRun {
 
 HeadlessRun run_headless(const GameDir& dir, std::string_view script);
 
+// Runs a shell command and collects its status and everything it printed.
+HeadlessRun run_shell(const std::string& command);
+
 struct Png {
     int width = 0;
     int height = 0;
