@@ -9,9 +9,16 @@
 
 namespace platform {
 
-bool write_indexed_png(const std::string& path,
-                       const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
-                       const std::array<DacEntry, 256>& palette) {
+namespace {
+
+struct PngLayout {
+    int width = 0, height = 0, colour_type = PNG_COLOR_TYPE_PALETTE;
+    std::size_t row_bytes = 0;
+    const png_color* palette = nullptr;  // 256 entries for a palette picture
+};
+
+// The one libpng writer: the header, the palette if any, then the rows.
+bool write_png(const std::string& path, const PngLayout& layout, const std::uint8_t* rows) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -19,21 +26,34 @@ bool write_indexed_png(const std::string& path,
     bool ok = false;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, out);
-        png_set_IHDR(png, info, VIDEO_WIDTH, VIDEO_HEIGHT, 8, PNG_COLOR_TYPE_PALETTE,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_color colours[256];
-        for (int i = 0; i < 256; ++i)
-            colours[i] = {dac_to_8bit(palette[i].red), dac_to_8bit(palette[i].green),
-                          dac_to_8bit(palette[i].blue)};
-        png_set_PLTE(png, info, colours, 256);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height), 8,
+                     layout.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (layout.palette) png_set_PLTE(png, info, layout.palette, 256);
         png_write_info(png, info);
-        for (int y = 0; y < VIDEO_HEIGHT; ++y)
-            png_write_row(png, const_cast<png_bytep>(pixels.data() + y * VIDEO_WIDTH));
+        for (int y = 0; y < layout.height; ++y)
+            png_write_row(png, const_cast<png_bytep>(rows + static_cast<std::size_t>(y) * layout.row_bytes));
         png_write_end(png, nullptr);
         ok = true;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     return std::fclose(out) == 0 && ok;
+}
+
+}  // namespace
+
+bool write_indexed_png(const std::string& path,
+                       const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
+                       const std::array<DacEntry, 256>& palette) {
+    png_color colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = {dac_to_8bit(palette[i].red), dac_to_8bit(palette[i].green), dac_to_8bit(palette[i].blue)};
+    return write_png(path, {VIDEO_WIDTH, VIDEO_HEIGHT, PNG_COLOR_TYPE_PALETTE, VIDEO_WIDTH, colours}, pixels.data());
+}
+
+bool write_rgba_png(const std::string& path, int width, int height, std::span<const std::uint8_t> rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * height * 4) return false;
+    return write_png(path, {width, height, PNG_COLOR_TYPE_RGB_ALPHA, static_cast<std::size_t>(width) * 4, nullptr},
+                     rgba.data());
 }
 
 std::string next_screenshot_name() {

@@ -3,6 +3,8 @@
 // 8 bits, so that a test can read palette indexes back.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform.h"
@@ -17,6 +19,10 @@ inline std::uint8_t dac_to_8bit(std::uint8_t value) {
 bool write_indexed_png(const std::string& path,
                        const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
                        const std::array<DacEntry, 256>& palette);
+
+// A true-colour picture with transparency, four bytes a pixel (red, green,
+// blue, alpha), row by row: the desktop's icons.
+bool write_rgba_png(const std::string& path, int width, int height, std::span<const std::uint8_t> rgba);
 
 // A name "quarryfallNNNN.png" that no file has yet, in the directory where
 // screenshots go (the current directory unless the start-up chose another).

@@ -2,9 +2,11 @@
 //
 //   make-archive [--png DIR] OUT.dat                 draws our own two pictures
 //   make-archive [--png DIR] OUT.dat GAME.pcx MENU.pcx  packs two PCX pictures
+//   make-archive --icons DIR                          draws the desktop's icon
 //
 // --png DIR also writes the two pictures as game.png and menu.png into DIR
-// (made if need be), for looking at them.
+// (made if need be), for looking at them. --icons DIR writes the icon at
+// every size of the icon theme as DIR/NxN/apps/quarryfall.png.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "make_archive/archive_writer.h"
+#include "make_archive/icon.h"
 #include "make_archive/pcx_reader.h"
 #include "make_archive/pcx_writer.h"
 #include "make_archive/pictures.h"
@@ -27,11 +30,13 @@ using archive_maker::DecodedPcx;
 struct Options {
     std::string output;
     std::string png_directory;
+    std::string icon_directory;
     std::vector<std::string> pictures;  // none, or game and menu
 };
 
 constexpr const char* USAGE =
     "usage: make-archive [--png DIR] OUT.dat [GAME.pcx MENU.pcx]\n"
+    "       make-archive --icons DIR\n"
     "  Without PCX files it draws the game and menu pictures itself.\n";
 
 std::optional<Options> parse_arguments(int argc, char** argv) {
@@ -42,12 +47,17 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
         if (arg == "--png") {
             if (i + 1 >= argc) return std::nullopt;
             options.png_directory = argv[++i];
+        } else if (arg == "--icons") {
+            if (i + 1 >= argc) return std::nullopt;
+            options.icon_directory = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             return std::nullopt;
         } else {
             positional.push_back(arg);
         }
     }
+    if (!options.icon_directory.empty())
+        return positional.empty() && options.png_directory.empty() ? std::optional(options) : std::nullopt;
     if (positional.size() != 1 && positional.size() != 3) return std::nullopt;
     options.output = positional[0];
     options.pictures.assign(positional.begin() + 1, positional.end());
@@ -80,6 +90,20 @@ bool write_pngs(const std::string& directory, const DecodedPcx& game, const Deco
     return true;
 }
 
+bool write_icons(const std::string& directory) {
+    for (const int size : archive_maker::ICON_SIZES) {
+        const std::string folder = directory + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        const archive_maker::IconPicture icon = archive_maker::draw_icon(size);
+        if (!platform::write_rgba_png(folder + "/quarryfall.png", size, size, icon.rgba)) {
+            std::fprintf(stderr, "make-archive: cannot write %s/quarryfall.png\n", folder.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 // Reads and checks one supplied picture; false (with a message) when it will
 // not do.
 bool load_supplied(const std::string& path, std::vector<std::uint8_t>& bytes, DecodedPcx& picture) {
@@ -106,6 +130,7 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, stderr);
         return 2;
     }
+    if (!options->icon_directory.empty()) return write_icons(options->icon_directory) ? 0 : 1;
     std::vector<std::uint8_t> game_pcx, menu_pcx;
     DecodedPcx game, menu;
     if (options->pictures.empty()) {

@@ -10,17 +10,16 @@ namespace {
 
 constexpr float PI = 3.14159265f;
 
-// Gold from its shadowed facets through its body colour to the glint.
+int cycle_entry(int position) { return CYCLE_ENTRIES[((position % 6) + 6) % 6]; }
+
+}  // namespace
+
 Rgb gold_for_light(float light) {
     const Rgb shadow{0.26f, 0.15f, 0.05f}, body{0.80f, 0.58f, 0.20f}, glint{1.0f, 0.93f, 0.66f};
     const float t = std::clamp(light / 1.35f, 0.0f, 1.0f);
     if (t < 0.55f) return blend(shadow, body, t / 0.55f);
     return blend(body, glint, (t - 0.55f) / 0.45f);
 }
-
-int cycle_entry(int position) { return CYCLE_ENTRIES[((position % 6) + 6) % 6]; }
-
-}  // namespace
 
 void gild_carving(ArtCanvas& canvas, const Carving& carving) {
     for (int y = 0; y < carving.coverage.height; ++y)

@@ -17,6 +17,10 @@ namespace archive_maker {
 // out in this order moves one place forward per step.
 constexpr std::array<int, 6> CYCLE_ENTRIES = {1, 32, 55, 126, 127, 197};
 
+// Gold from its shadowed facets through its body colour to the glint, for a
+// facet lit `light` (1 on a level face).
+Rgb gold_for_light(float light);
+
 // Gold leaf laid into a carving, shaded by the carving's facets.
 void gild_carving(ArtCanvas& canvas, const Carving& carving);
 
