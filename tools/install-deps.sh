@@ -3,10 +3,13 @@
 # the compilers, CMake, the libraries, GoogleTest and Google Benchmark. With
 # --tests also clang with its sanitizer and libFuzzer runtimes, which the
 # sanitizer build and the fuzz targets of ./test.sh need, and LLVM, whose
-# symbolizer puts names and lines into a sanitizer's report.
+# symbolizer puts names and lines into a sanitizer's report; and what the
+# tests of the installed game use: the validators of its desktop entry and
+# metainfo, dpkg-dev for the Debian package, lintian, Xvfb and xdotool.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
-[[ ${1:-} == --tests ]] && packages+=(clang libclang-rt-dev llvm)
+[[ ${1:-} == --tests ]] && packages+=(clang libclang-rt-dev llvm
+  desktop-file-utils appstream dpkg-dev lintian man-db xvfb xauth xdotool)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs the game into a scratch prefix and checks the tree a player gets:
+# the program and its options, the archive, the desktop entry, the icons at
+# every size, the metainfo and its screenshot, the manual page. The
+# validators run when they are installed.
+#
+# usage: install_tree_test.sh BUILD_DIR
+source "$(dirname "$0")/common.sh"
+
+prefix="$scratch/prefix"
+install_into "$prefix"
+app=org.quarryfall.Quarryfall
+game="$prefix/games/quarryfall"
+data="$prefix/share/games/quarryfall"
+
+check "the program is in games/" test -x "$game"
+check "the archive is the build's" cmp -s "$data/quarfal.dat" "$build_dir/game/quarfal.dat"
+check "the screenshot is a 320x200 PNG" test "$(png_size "$data/screenshots/game.png")" = 320x200
+for size in 16 22 24 32 48 64 128 256; do
+    icon="$prefix/share/icons/hicolor/${size}x${size}/apps/quarryfall.png"
+    check "the ${size}px icon is ${size}x${size}" test "$(png_size "$icon" 2>/dev/null)" = "${size}x${size}"
+done
+desktop="$prefix/share/applications/$app.desktop"
+check "the desktop entry is a game" grep -qx 'Categories=Game;ArcadeGame;' "$desktop"
+check "the desktop entry starts the program and shows the icon" \
+    bash -c "grep -qx 'Exec=quarryfall' '$desktop' && grep -qx 'Icon=quarryfall' '$desktop'"
+metainfo="$prefix/share/metainfo/$app.metainfo.xml"
+check "the metainfo names the desktop entry and the screenshot" \
+    bash -c "grep -q '<launchable type=\"desktop-id\">$app.desktop</launchable>' '$metainfo' &&
+             grep -q 'screenshots/game.png</image>' '$metainfo'"
+check "the manual page is in section 6" bash -c "gzip -dc '$prefix/share/man/man6/quarryfall.6.gz' | grep -q '^\.TH QUARRYFALL 6'"
+check "the copyright is in the docs" test -s "$prefix/share/doc/quarryfall/copyright"
+
+# The options.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+check "--version tells the version" test "$("$game" --version)" = "Quarryfall $version"
+check "--help tells the usage" bash -c "'$game' --help | grep -q '^Usage: quarryfall'"
+status=0
+"$game" --frobnicate >"$scratch/out" 2>"$scratch/err" || status=$?
+check "an unknown option ends with status 2" test "$status" = 2
+check "an unknown option prints the usage" grep -q '^Usage: quarryfall' "$scratch/err"
+check "and nothing on the standard output" test ! -s "$scratch/out"
+
+# The validators, when present.
+if command -v desktop-file-validate >/dev/null; then
+    check "desktop-file-validate" desktop-file-validate "$desktop"
+else
+    echo "note: desktop-file-validate is not installed"
+fi
+if command -v appstreamcli >/dev/null; then
+    check "appstreamcli validate --no-net" appstreamcli validate --no-net "$metainfo"
+else
+    echo "note: appstreamcli is not installed"
+fi
+if command -v man >/dev/null; then
+    man --warnings -l "$prefix/share/man/man6/quarryfall.6.gz" >/dev/null 2>"$scratch/man.err" || true
+    check "the manual page renders without warnings" test ! -s "$scratch/man.err"
+fi
+finish

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The installed game, end to end: installed into a scratch prefix, started
+# from an empty current directory with a fresh HOME, it saves its options
+# (the menu's "Save options" item) and is ended with Quit. "options.cfg" is
+# then under $XDG_DATA_HOME/quarryfall and nothing was written in the
+# current directory.
+#
+# SDL's dummy video driver takes no keys from outside the process, so the
+# game runs in a real window on Xvfb and xdotool types the keys, as a
+# player would.
+#
+# usage: installed_game_test.sh BUILD_DIR
+source "$(dirname "$0")/common.sh"
+
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+prefix="$scratch/prefix"
+install_into "$prefix"
+home="$scratch/home"
+data_home="$scratch/xdg-data"
+cwd="$scratch/cwd"
+mkdir -p "$home" "$cwd"
+
+# Xvfb picks a free display itself and tells its number.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+cleanups+=("kill $xvfb_pid")
+read -r -t 20 -u "$display_fd" display_number || { cat "$scratch/xvfb.log"; fail "Xvfb did not start"; finish; }
+
+(cd "$cwd" && exec env -i HOME="$home" XDG_DATA_HOME="$data_home" DISPLAY=":$display_number" \
+    SDL_AUDIODRIVER=dummy "$prefix/games/quarryfall" >"$scratch/game.out" 2>"$scratch/game.err") &
+game_pid=$!
+cleanups+=("kill $game_pid 2>/dev/null")
+window=$(DISPLAY=":$display_number" timeout 20 xdotool search --sync --pid "$game_pid" --name '^Quarryfall$' | head -n 1 || true)
+if [[ -z $window ]]; then
+    cat "$scratch/game.err"
+    fail "no game window appeared"
+    finish
+fi
+# 's' puts the bar on "Save options" (nothing recorded yet), Enter saves;
+# 'q' and Enter quit (the window may be gone before the last key is let go).
+DISPLAY=":$display_number" xdotool key --window "$window" --delay 100 s Return q Return 2>/dev/null || true
+status=0
+timeout 20 tail --pid="$game_pid" -f /dev/null || fail "the game did not end after Quit"
+wait "$game_pid" || status=$?
+
+check "the game ended with status 0" test "$status" = 0
+check "options.cfg is in \$XDG_DATA_HOME/quarryfall" test "$(stat -c %s "$data_home/quarryfall/options.cfg" 2>/dev/null)" = 90
+check "the player's directory has mode 0700" test "$(stat -c %a "$data_home/quarryfall")" = 700
+check "nothing was written in the current directory" test -z "$(ls -A "$cwd")"
+check "nothing was made under HOME" test -z "$(ls -A "$home")"
+check "nothing was printed" test ! -s "$scratch/game.out"
+finish
