@@ -142,7 +142,8 @@ bool is_event_boundary(Playback& pb, std::uint8_t byte) {
         return true;
     }
     if (byte == EV_END) {
-        finish(pb, PlaybackEnd::END_MARKER);
+        // The game wrote it when the piece after this one found no room.
+        pb.state = PlaybackState::LAST_PIECE;
         return true;
     }
     return false;
@@ -188,6 +189,24 @@ void show_game_frame(Game& game) {
     copy_buffer(video_memory(), *game.game_buffer);
 }
 
+// Locked and scored where it rests; its full rows vanish.
+void lock_resting_piece(Game& game) {
+    draw_piece_layer(game);
+    compose_display(game);
+    lock_landed_piece(game);
+    show_game_frame(game);
+    clear_full_rows(game);
+}
+
+// The last piece of a game that ended by itself has come to rest: the game
+// locked it before its next piece found no room, and so does the replay.
+Next lock_last_piece(Playback& pb) {
+    lock_resting_piece(pb.game);
+    compose_settled_display(pb.game);
+    finish(pb, PlaybackEnd::END_MARKER);
+    return Next::PASS;
+}
+
 // Entered with the ROW of a SpawnEvent: the piece is locked once it rests
 // there, and the recorded piece enters.
 Next lock_and_spawn(Playback& pb, std::uint8_t row) {
@@ -199,11 +218,7 @@ Next lock_and_spawn(Playback& pb, std::uint8_t row) {
         pb.landing_row = row;
         return Next::PASS;
     }
-    draw_piece_layer(game);
-    compose_display(game);
-    lock_landed_piece(game);
-    show_game_frame(game);
-    clear_full_rows(game);
+    lock_resting_piece(game);
 
     SpawnRecord spawn;
     if (!read_spawn_rest(pb, spawn)) return Next::PASS;
@@ -228,12 +243,11 @@ Next lock_and_spawn(Playback& pb, std::uint8_t row) {
 std::optional<Next> read_after_rest(Playback& pb) {
     pb.game.landed = true;
     if (pb.state == PlaybackState::WAIT_LANDING) return std::nullopt;
+    // Nothing is read past the end marker.
+    if (pb.state == PlaybackState::LAST_PIECE) return lock_last_piece(pb);
     std::uint8_t byte = 0;
     if (!read_byte(pb, byte)) return Next::PASS;
-    if (byte == EV_END) {
-        finish(pb, PlaybackEnd::END_MARKER);
-        return Next::PASS;
-    }
+    if (byte == EV_END) return lock_last_piece(pb);
     if (byte != EV_SPAWN) return std::nullopt;
     std::uint8_t row = 0;
     if (!read_byte(pb, row)) return Next::PASS;
@@ -335,7 +349,8 @@ void watcher_key(Playback& pb) {
 }
 
 bool waiting_for_the_piece(PlaybackState state) {
-    return state == PlaybackState::WAIT_POSITION || state == PlaybackState::WAIT_LANDING;
+    return state == PlaybackState::WAIT_POSITION || state == PlaybackState::WAIT_LANDING ||
+           state == PlaybackState::LAST_PIECE;
 }
 
 void wait_for_event(Playback& pb) {
@@ -482,8 +497,9 @@ void show_ending(Playback& pb) {
             show_finished(pb, FINISHED_AFTER_QUIT_COLOUR);
             break;
         default:
-            // The piece in flight, or the one that just came to rest, stays
-            // where it is: not locked, not scored.
+            // After the end marker the last piece is settled already; at the
+            // end of the file or on a damaged byte the piece in flight stays
+            // drawn where it is: not locked, not scored.
             for (std::size_t i = 0; i < game.settled_grid.cells.size(); ++i)
                 if (game.settled_grid.cells[i] != 0) game.display_grid.cells[i] = game.settled_grid.cells[i];
             show_game_frame(game);

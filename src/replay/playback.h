@@ -21,7 +21,9 @@ constexpr std::int16_t PLAYBACK_DELAY_MAX = 25;
 // follow after this many passes without reading a byte.
 constexpr int STALL_PASSES = 20000;
 
-enum class PlaybackState { READ_NEXT, WAIT_POSITION, AT_POSITION, SPAWN_DUE, WAIT_LANDING };
+// LAST_PIECE: the end marker has been read; the piece in flight goes on
+// under the clock until it comes to rest, and is then locked.
+enum class PlaybackState { READ_NEXT, WAIT_POSITION, AT_POSITION, SPAWN_DUE, WAIT_LANDING, LAST_PIECE };
 
 // What ended a replay that opened.
 enum class PlaybackEnd {

@@ -2,18 +2,15 @@
 // keys (seeded, so each run plays the same ones) on random settings are
 // played by `quarryfall-headless run SCRIPT --last-game` and replayed by
 // `quarryfall-headless replay record.dat`:
-//   - a game quit with 'q', 'Q' or Esc replays to the same score, rows,
-//     level, field size and settled field, ended by the recorded quit;
-//   - a game that ended by itself replays to its state before its last
-//     piece was locked (the replay leaves that piece unlocked), ended by the
-//     end marker;
+//   - a game quit with 'q', 'Q' or Esc, or ended by a piece that found no
+//     room, replays to the same score, rows, level, field size and settled
+//     field, ended by the recorded quit or the end marker;
 //   - a game whose first piece could not be placed leaves a recording
 //     without a spawn event: result 2.
-// Two things a recording cannot hold are allowed for, and only when the
-// game reports them: a bomb that has lost a block can bring the row of its
-// first block back to an earlier value, so a key recorded then may be
-// replayed early; and the blasts of a bomb after its last event, when the
-// game ends with it, are not in the recording.
+// One thing a recording cannot hold is allowed for, and only when the game
+// reports it: a bomb that has lost a block can bring the row of its first
+// block back to an earlier value, so a key recorded then may be replayed
+// early.
 //
 // QF_REPLAY_PROPERTY_GAMES=N plays N games instead of the default.
 #include <gtest/gtest.h>
@@ -97,27 +94,15 @@ RandomGame random_game(std::uint32_t seed) {
     return game;
 }
 
-bool same_state(const JsonLine& game, const std::string& prefix, const JsonLine& replay, bool with_field) {
-    for (const char* field : {"score", "lines", "level", "field_width", "field_height"})
-        if (game.at(prefix + field) != replay.at(field)) return false;
-    return !with_field || game.at(prefix + "settled") == replay.at("settled");
-}
-
-// Only cells the game has empty differ, at most as many as a bomb has blocks.
-bool differs_by_late_blasts(const std::string& game_hex, const std::string& replay_hex) {
-    if (game_hex.size() != replay_hex.size()) return false;
-    int blasted = 0;
-    for (std::size_t i = 0; i < game_hex.size(); i += 2) {
-        if (game_hex.compare(i, 2, replay_hex, i, 2) == 0) continue;
-        if (game_hex.compare(i, 2, "00") != 0) return false;
-        ++blasted;
-    }
-    return blasted <= 6;
+bool same_state(const JsonLine& game, const JsonLine& replay) {
+    for (const char* field : {"score", "lines", "level", "field_width", "field_height", "settled"})
+        if (game.at(field) != replay.at(field)) return false;
+    return true;
 }
 
 TEST(ReplayProperty, EveryRecordedGameReplaysToTheStateTheGameHad) {
     const int games = game_count();
-    int quits = 0, overs = 0, refused = 0, bomb_keys = 0, late_blasts = 0;
+    int quits = 0, overs = 0, refused = 0, bomb_keys = 0;
     for (int i = 0; i < games; ++i) {
         const RandomGame random = random_game(FIRST_SEED + static_cast<std::uint32_t>(i));
         const GameDir dir = make_game_dir();
@@ -129,16 +114,16 @@ TEST(ReplayProperty, EveryRecordedGameReplaysToTheStateTheGameHad) {
         ASSERT_FALSE(replay.empty()) << random.description;
 
         const bool quit = game.at("last_game") == "quit";
-        if (!quit && game.at("before_lock_field_width") == "0") {
-            // The first piece did not fit: nothing was spawned, nothing recorded.
+        // Every piece that comes to rest scores: a game over at 0 points is
+        // a first piece that did not fit, and nothing was recorded for it.
+        if (!quit && game.at("score") == "0") {
             EXPECT_EQ(replay.at("result"), "2") << random.description;
             ++refused;
             continue;
         }
         ASSERT_EQ(replay.at("result"), "0") << random.description;
-        const std::string prefix = quit ? "" : "before_lock_";
         const std::string ended_by = quit ? "recorded_quit" : "end_marker";
-        if (replay.at("ended_by") == ended_by && same_state(game, prefix, replay, true)) {
+        if (replay.at("ended_by") == ended_by && same_state(game, replay)) {
             ++(quit ? quits : overs);
             continue;
         }
@@ -146,21 +131,13 @@ TEST(ReplayProperty, EveryRecordedGameReplaysToTheStateTheGameHad) {
             ++bomb_keys;
             continue;
         }
-        if (!quit && game.at("last_piece_bomb") == "true" && replay.at("ended_by") == ended_by &&
-            same_state(game, prefix, replay, false) &&
-            differs_by_late_blasts(game.at(prefix + "settled"), replay.at("settled"))) {
-            ++late_blasts;
-            continue;
-        }
         ADD_FAILURE() << random.description << " (directory " << dir.path << ")\n  game ended " << game.at("last_game")
-                      << ", score " << game.at(prefix + "score") << ", rows " << game.at(prefix + "lines")
-                      << "\n  replay ended_by " << replay.at("ended_by") << ", score " << replay.at("score") << ", rows "
-                      << replay.at("lines");
+                      << ", score " << game.at("score") << ", rows " << game.at("lines") << "\n  replay ended_by "
+                      << replay.at("ended_by") << ", score " << replay.at("score") << ", rows " << replay.at("lines");
         return;  // keep the directory of the first failure
     }
-    std::printf("%d games: %d quit, %d over, %d refused, replayed exactly; %d with keys after a bomb's loss, "
-                "%d with late blasts\n",
-                games, quits, overs, refused, bomb_keys, late_blasts);
+    std::printf("%d games: %d quit, %d over, %d refused, replayed exactly; %d with keys after a bomb's loss\n", games,
+                quits, overs, refused, bomb_keys);
 }
 
 }  // namespace

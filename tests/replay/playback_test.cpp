@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::uint8_t SCAN_DOWN_MARKED = 0x50 | KEY_MARK;
+constexpr std::uint8_t SCAN_LEFT_MARKED = 0x4B | KEY_MARK;
 constexpr int TWO_BLOCKS = 22;  // (0, 0) and (1, 0): a flat piece two wide
 constexpr std::uint8_t TWO_BLOCKS_COLOUR = 9;
 
@@ -113,18 +114,25 @@ TEST(Playback, EachWayAReplayEndsIsReported) {
     }
 }
 
-TEST(Playback, AfterTheEndMarkerTheLastPieceIsNeitherLockedNorScored) {
+// The end marker follows the last key while the piece is still at the top:
+// it falls on to the floor, is locked, scores and clears its row, as the
+// game did before its next piece found no room.
+TEST(Playback, AtTheEndMarkerTheLastPieceFallsToRestIsLockedAndClearsItsRow) {
     const Settings s = recording_settings();
-    const int rest = rest_row_on_floor(TWO_BLOCKS, 20);
-    RecordingBytes r = started(s);
-    r.spawn(0, TWO_BLOCKS).extended_key(0, 0, SCAN_DOWN_MARKED).spawn(rest, TWO_BLOCKS);
-    r.extended_key(0, 0, SCAN_DOWN_MARKED).end();
+    std::vector<std::uint8_t> field = empty_field(s);
+    for (int x = 0; x < 10; ++x)
+        if (x != 2 && x != 3) cell(field, 20, x, 19) = 12;  // the gap one column left of the spawn
+    cell(field, 20, 0, 18) = 13;
+    RecordingBytes r;
+    r.header(s).field(field).spawn(0, TWO_BLOCKS).extended_key(0, 0, SCAN_LEFT_MARKED).end();
+
     const JsonLine report = replay_bytes(r.bytes);
     EXPECT_EQ(report.at("ended_by"), "end_marker");
-    EXPECT_EQ(report.at("score"), "2");  // the first piece and its drop; not the second
-    EXPECT_EQ(report.at("pieces"), "2");
+    EXPECT_EQ(report.at("score"), "11");  // the piece and its row
+    EXPECT_EQ(report.at("lines"), "1");
+    EXPECT_EQ(report.at("pieces"), "1");
     std::vector<std::uint8_t> expected = empty_field(s);
-    cell(expected, 20, 3, 19) = cell(expected, 20, 4, 19) = TWO_BLOCKS_COLOUR;
+    cell(expected, 20, 0, 19) = 13;  // the block above the full row, moved down
     EXPECT_EQ(report.at("settled"), hex_of(expected));
 }
 
@@ -188,7 +196,7 @@ TEST(Playback, ABombLandsOnlyWhenItIsUsedUp) {
     cell(field, 20, 3, 11) = cell(field, 20, 4, 10) = cell(field, 20, 5, 10) = 12;
     RecordingBytes r;
     r.header(s).field(field).spawn(0, TWO_BLOCKS);
-    for (int i = 0; i < 3; ++i) r.extended_key(0, 0, 0x4B | KEY_MARK);  // left to columns 0 and 1
+    for (int i = 0; i < 3; ++i) r.extended_key(0, 0, SCAN_LEFT_MARKED);  // left to columns 0 and 1
     r.extended_key(0, 0, SCAN_DOWN_MARKED);                               // and dropped
     r.spawn(19, 24, KIND_BOMB).spawn(10, TWO_BLOCKS).key(0, 0, 'q').end();
 

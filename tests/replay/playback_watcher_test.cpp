@@ -44,11 +44,14 @@ TEST_F(PlaybackWatcher, TheRecordingsEndAndARecordedQuitEndDifferently) {
     quit.header(s).field(empty_field(s)).spawn(0, TWO_BLOCKS).key(0, 0, 'q').end();
     write_file("quit.qfr", quit.bytes);
 
-    replay_watched("end.qfr", "wait 300\nshot end.png\n");
+    replay_watched("end.qfr", "wait 600\nshot end.png\n");
     const Png end = read_png(dir_ / "end.png");
     EXPECT_TRUE(shows_text(end, 134, 56, "GAME OVER!", 32));
     EXPECT_TRUE(shows_text(end, 106, 100, "Playback Finished", 11));
     EXPECT_EQ(end.at(131, 53), 15) << "the box's frame";
+    // Cell (3, y) at pixel (138, 1 + 10y): the second piece came to rest on the first.
+    EXPECT_NE(end.at(139, 182), 0) << "row 18";
+    EXPECT_EQ(end.at(139, 172), 0) << "row 17";
 
     replay_watched("quit.qfr", "wait 10\nshot quit.png\n");
     const Png stopped = read_png(dir_ / "quit.png");
