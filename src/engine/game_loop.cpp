@@ -121,7 +121,6 @@ void piece_came_to_rest(Game& game) {
 }
 
 bool landing_sequence(Game& game) {
-    last_game_result.before_last_lock = snapshot_of(game);
     lock_landed_piece(game);
     clear_full_rows(game);
     return spawn_next_piece(game);

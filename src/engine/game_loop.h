@@ -56,8 +56,7 @@ void play_game(int start_fall_delay);
 enum class PassEnd { GO_ON, GAME_OVER, QUIT };
 
 // What the last game left, for tools that run the program without a window:
-// its state at the end, and just before its last piece was locked (what a
-// replay of a game that ended by itself shows).
+// its state at the end.
 struct GameSnapshot {
     std::uint32_t score = 0;
     std::int16_t lines_cleared = 0;
@@ -70,7 +69,6 @@ struct LastGameResult {
     bool finished = false;
     bool game_over = false;
     GameSnapshot at_end;
-    GameSnapshot before_last_lock;
 };
 extern LastGameResult last_game_result;
 GameSnapshot snapshot_of(const Game& game);

@@ -62,7 +62,6 @@ void record_initial_field(const Game& game) {
 void record_spawn_event(const Game& game, int previous_row, int shape) {
     const FallingPiece& piece = game.piece;
     recording().blocks_at_last_event = piece.block_count;
-    recording().limits.last_piece_bomb = piece.is_bomb == 1;
     record_byte(EV_SPAWN);
     record_byte(encode_row(previous_row));
     record_byte(static_cast<std::uint8_t>(shape & 0xFF));

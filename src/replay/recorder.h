@@ -27,10 +27,8 @@ void record_byte(std::uint8_t byte);
 // What the last recording cannot tell a replay, noted for tools that check
 // replays against the games they came from. A bomb that has lost a block can
 // bring the row of its first block back to a value it had before, so a key
-// recorded then may be replayed early; and the blasts of a bomb after its
-// last event are not in the recording when the game ends there.
+// recorded then may be replayed early.
 struct RecordingLimits {
     int keys_after_bomb_loss = 0;
-    bool last_piece_bomb = false;
 };
 const RecordingLimits& recording_limits();

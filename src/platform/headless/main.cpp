@@ -33,12 +33,10 @@ int usage() {
     return 2;
 }
 
-std::string snapshot_json(const char* prefix, const GameSnapshot& s) {
-    const std::string p = prefix;
-    return ",\"" + p + "score\":" + std::to_string(s.score) + ",\"" + p + "lines\":" +
-           std::to_string(s.lines_cleared) + ",\"" + p + "level\":" + std::to_string(s.level) + ",\"" + p +
-           "field_width\":" + std::to_string(s.field_width) + ",\"" + p + "field_height\":" +
-           std::to_string(s.field_height) + ",\"" + p + "settled\":\"" + hex_cells(s.settled) + "\"";
+std::string snapshot_json(const GameSnapshot& s) {
+    return ",\"score\":" + std::to_string(s.score) + ",\"lines\":" + std::to_string(s.lines_cleared) +
+           ",\"level\":" + std::to_string(s.level) + ",\"field_width\":" + std::to_string(s.field_width) +
+           ",\"field_height\":" + std::to_string(s.field_height) + ",\"settled\":\"" + hex_cells(s.settled) + "\"";
 }
 
 // At the end of the run, whichever way it ends.
@@ -46,10 +44,8 @@ void print_last_game() {
     const LastGameResult& last = last_game_result;
     const RecordingLimits& limits = recording_limits();
     const char* end = !last.finished ? "none" : last.game_over ? "game_over" : "quit";
-    const std::string line = std::string("{\"last_game\":\"") + end + "\"" + snapshot_json("", last.at_end) +
-                             snapshot_json("before_lock_", last.before_last_lock) +
-                             ",\"keys_after_bomb_loss\":" + std::to_string(limits.keys_after_bomb_loss) +
-                             ",\"last_piece_bomb\":" + (limits.last_piece_bomb ? "true" : "false") + "}\n";
+    const std::string line = std::string("{\"last_game\":\"") + end + "\"" + snapshot_json(last.at_end) +
+                             ",\"keys_after_bomb_loss\":" + std::to_string(limits.keys_after_bomb_loss) + "}\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }
