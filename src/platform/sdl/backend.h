@@ -44,8 +44,12 @@ std::uint8_t take_key_byte();
 
 // ---- events.cpp: SDL's event queue ---------------------------------------------
 
-// Handles every event already queued, without blocking.
+// Handles every event already in SDL's queue, without blocking; asks the
+// window system for more only if it has not been asked for a moment.
 void drain_events();
+// Handles every event the window system has sent so far, however recently
+// it was last asked.
+void take_delivered_events();
 // Blocks until an event arrives or the time is up, then drains the queue.
 // Without a window it simply sleeps (a signal cuts the sleep short).
 void wait_for_events(int timeout_ms);

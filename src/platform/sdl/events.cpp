@@ -84,8 +84,16 @@ void sleep_ms(int milliseconds) {
 void drain_events() {
     if (!window_is_open()) return;
     const Clock::time_point now = Clock::now();
-    if (now - last_pump() < PUMP_INTERVAL) return;
-    last_pump() = now;
+    if (now - last_pump() >= PUMP_INTERVAL) {
+        last_pump() = now;
+        SDL_PumpEvents();
+    }
+    take_queued_events();
+}
+
+void take_delivered_events() {
+    if (!window_is_open()) return;
+    last_pump() = Clock::now();
     SDL_PumpEvents();
     take_queued_events();
 }

@@ -55,6 +55,10 @@ bool key_waiting() {
     const sdl::ClockReading clock = sdl::read_clock();
     if (poll_finds_nothing_new(clock.tick, sdl::type_ahead_holds_key()))
         wait_a_while(clock.milliseconds_to_next_tick, true);
+    // "No key" must hold for every key press already sent to us: a program
+    // that empties the type-ahead (read while a key waits) would otherwise
+    // find the last presses of a burst at its next read.
+    if (!sdl::type_ahead_holds_key()) sdl::take_delivered_events();
     return sdl::type_ahead_holds_key();
 }
 

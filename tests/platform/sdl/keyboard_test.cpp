@@ -1,10 +1,12 @@
 // Key presses from the window become the BIOS codes the game reads.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "backend.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -76,6 +78,53 @@ TEST(SdlKeyboard, TheTypeAheadHoldsFifteenKeysAndAnExtendedKeyTakesOne) {
     ASSERT_EQ(bytes.size(), 16u);
     EXPECT_EQ(bytes[14], 0);
     EXPECT_EQ(bytes[15], 0x4B);
+}
+
+// SDL's dummy driver: a window that shows nothing, with SDL's own event
+// queue, which the test fills as the window system would.
+void open_dummy_window() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_TRUE(open_window()) << SDL_GetError();
+}
+
+void queue_key_presses(int count) {
+    for (int i = 0; i < count; ++i) {
+        SDL_Event down{};
+        down.key = key_down(SDLK_r);
+        SDL_PushEvent(&down);
+        SDL_Event typed{};
+        typed.text = text("R");
+        SDL_PushEvent(&typed);
+    }
+}
+
+int queued_key_events() {
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT);
+}
+
+// The program empties the type-ahead by reading while a key waits; keys the
+// window system has sent but that are not yet in the type-ahead go as well.
+TEST(SdlKeyboard, EmptyingTheTypeAheadTakesTheKeysStillInTheWindowQueue) {
+    // A break left by another test in this process would end it at the first wait.
+    ASSERT_FALSE(break_noted());
+    open_dummy_window();
+    struct Case {
+        int in_type_ahead, in_window_queue;
+    };
+    for (const Case& c : {Case{0, 1}, Case{3, 6}, Case{15, 20}}) {
+        drain();
+        for (int i = 0; i < c.in_type_ahead; ++i) take_text_input(text("x"));
+        platform::key_waiting();  // the window system has just been asked
+        queue_key_presses(c.in_window_queue);
+        while (platform::key_waiting()) platform::read_key();
+        EXPECT_EQ(queued_key_events(), 0) << c.in_type_ahead << " + " << c.in_window_queue;
+        EXPECT_FALSE(type_ahead_holds_key());
+    }
+    // A key that comes later is read as usual.
+    queue_key_presses(1);
+    ASSERT_TRUE(platform::key_waiting());
+    EXPECT_EQ(platform::read_key(), 'R');
+    close_window();
 }
 
 TEST(SdlKeyboard, CtrlCAndCtrlBreakAreNotKeysButABreak) {
