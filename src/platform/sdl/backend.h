@@ -56,6 +56,9 @@ void wait_for_events(int timeout_ms);
 
 // ---- window.cpp: the window and its renderer --------------------------------------
 
+// Draw through a graphics card (OpenGL) rather than into the window's own
+// pixels; asked before the window opens.
+void use_gpu_renderer(bool wanted);
 bool window_is_open();
 // Opens the window (and SDL video) the first time it is needed; false when
 // there is no display to open it on.

@@ -1,11 +1,13 @@
-// The game's few options. Like the original it needs none: they only tell
-// about the game.
+// The game's few options. Like the original it needs none: they tell about
+// the game, or choose how the window is drawn.
 #include "command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "backend.h"
 #include "platform/file_places.h"
 
 namespace platform::sdl {
@@ -17,28 +19,38 @@ constexpr const char* USAGE =
     "\n"
     "  -h, --help     show this help and end\n"
     "  -V, --version  show the version and end\n"
+    "      --gpu      draw the window through the graphics card (OpenGL), in step\n"
+    "                 with the display; QUARRYFALL_RENDERER=gpu does the same\n"
     "\n"
     "Started in a directory that holds \"quarfal.dat\", the game keeps its files\n"
     "there. Otherwise it uses the installed pictures and keeps the player's files\n"
     "in $XDG_DATA_HOME/quarryfall (by default ~/.local/share/quarryfall).\n"
     "See quarryfall(6) for the keys, the menus and the files.\n";
 
+bool environment_asks_for_gpu() {
+    const char* renderer = std::getenv("QUARRYFALL_RENDERER");
+    return renderer && std::string_view(renderer) == "gpu";
+}
+
 }  // namespace
 
 int take_command_line(int argc, char** argv) {
-    bool help = false, version = false;
+    bool help = false, version = false, gpu = environment_asks_for_gpu();
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "--help" || option == "-h") {
             help = true;
         } else if (option == "--version" || option == "-V") {
             version = true;
+        } else if (option == "--gpu") {
+            gpu = true;
         } else {
             std::fprintf(stderr, "quarryfall: unrecognised option '%s'\n", argv[i]);
             std::fputs(USAGE, stderr);
             return 2;
         }
     }
+    use_gpu_renderer(gpu);
     if (help) std::fputs(USAGE, stdout);
     else if (version) std::printf("Quarryfall %s\n", QF_VERSION);
     return help || version ? 0 : -1;

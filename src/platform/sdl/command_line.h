@@ -6,9 +6,9 @@
 
 namespace platform::sdl {
 
-// Handles --help and --version and refuses anything else the game does not
-// know. Returns the exit status when the program should end at once, or -1
-// to go on.
+// Handles --help, --version and --gpu (and QUARRYFALL_RENDERER) and refuses
+// anything else the game does not know. Returns the exit status when the
+// program should end at once, or -1 to go on.
 int take_command_line(int argc, char** argv);
 
 // The archive in the current directory, or the installed one with the

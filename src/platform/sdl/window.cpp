@@ -8,11 +8,14 @@
 // scaled smoothly the last bit to the 4:3 box, which blurs at most one row or
 // column at each pixel edge instead of making rows uneven.
 //
-// A graphics card does the two steps itself (a render target, then a linear
-// copy). Without one (a virtual X server, or Mesa's software rasteriser) our
-// own scaler writes the finished box straight into the window's pixels,
-// which costs a fraction of what a software renderer spends on the steps.
+// Our own scaler writes the finished box straight into the window's pixels,
+// and only the part that changed. A 320 x 200 picture needs no graphics
+// card, and leaving OpenGL unloaded keeps the program small and its window
+// quick to appear (its driver alone weighs more than the whole game). On
+// request (--gpu) a graphics card does the two steps itself (a render
+// target, then a linear copy), in step with the display's refresh.
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 #include "backend.h"
@@ -21,6 +24,7 @@ namespace platform::sdl {
 namespace {
 
 struct Window {
+    bool gpu_wanted = false;           // --gpu: draw through a graphics card
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;  // null: we draw into the window surface
     SDL_Texture* source = nullptr;     // the picture at its own size
@@ -65,36 +69,13 @@ SDL_Point default_window_size() {
     return {320 * factor, 240 * factor};
 }
 
-// A software rasteriser (Mesa's llvmpipe, say) filters textures slowly;
-// SDL counts it as accelerated all the same, so ask OpenGL for its name.
-bool rasterises_in_software(SDL_Renderer* renderer) {
-    SDL_RendererInfo info {};
-    if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
-    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
-    if (!std::string_view(info.name).starts_with("opengl")) return false;
-    using GetString = const unsigned char* (*)(unsigned);
-    constexpr unsigned GL_RENDERER_NAME = 0x1F01;
-    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = get_string ? get_string(GL_RENDERER_NAME) : nullptr;
-    if (!name) return false;
-    const std::string_view gl_renderer = reinterpret_cast<const char*>(name);
-    for (std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
-        if (gl_renderer.find(software) != std::string_view::npos) return true;
-    return false;
-}
-
-// A renderer backed by a graphics card, or null.
-SDL_Renderer* create_card_renderer(SDL_Window* window) {
-    // Vsync keeps a present from tearing; the presenter also never presents
-    // more often than the display refreshes, so a present rarely waits.
-    SDL_Renderer* renderer = SDL_CreateRenderer(
+// A renderer backed by a graphics card, or null. Vsync keeps a present from
+// tearing; the presenter also never presents more often than the display
+// refreshes, so a present rarely waits.
+SDL_Renderer* create_gpu_renderer(SDL_Window* window) {
+    return SDL_CreateRenderer(
         window, -1,
         SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (renderer && rasterises_in_software(renderer)) {
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
-    }
-    return renderer;
 }
 
 int display_refresh_ms(SDL_Window* window) {
@@ -266,7 +247,12 @@ bool open_window() {
         w.no_display = true;
         return false;
     }
-    w.renderer = create_card_renderer(w.window);
+    if (w.gpu_wanted) {
+        w.renderer = create_gpu_renderer(w.window);
+        if (!w.renderer)
+            std::fprintf(stderr, "Quarryfall: cannot draw through the graphics card (%s); drawing without it\n",
+                         SDL_GetError());
+    }
     if (!w.renderer && !SDL_GetWindowSurface(w.window)) {
         close_window();
         w.no_display = true;
@@ -291,6 +277,7 @@ void close_window() {
     if (w.window) SDL_DestroyWindow(w.window);
     w.renderer = nullptr;
     w.window = nullptr;
+    w.drawn_pixels = nullptr;
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -304,6 +291,8 @@ void toggle_fullscreen() {
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
     mark_screen_stale();
 }
+
+void use_gpu_renderer(bool wanted) { the_window().gpu_wanted = wanted; }
 
 int refresh_interval_ms() { return the_window().refresh_ms; }
 
