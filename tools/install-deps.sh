@@ -7,7 +7,7 @@
 # tests of the installed game use: the validators of its desktop entry and
 # metainfo, dpkg-dev for the Debian package, lintian, Xvfb and xdotool.
 set -euo pipefail
-packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
 [[ ${1:-} == --tests ]] && packages+=(clang libclang-rt-dev llvm
   desktop-file-utils appstream dpkg-dev lintian man-db xvfb xauth xdotool)
 missing=()

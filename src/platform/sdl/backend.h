@@ -75,6 +75,12 @@ int refresh_interval_ms();
 void show_picture(std::span<const std::uint32_t> pixels, int width, int height,
                   const SDL_Rect& changed);
 
+// ---- drawable.cpp: the window's real size ------------------------------------------
+
+// The size in pixels of what the window really shows, asked of the window
+// system where SDL's own idea of it can be out of date.
+SDL_Point drawable_size(SDL_Window* window);
+
 // ---- scaler.cpp: the enlargement on the CPU ----------------------------------------
 
 // For each output pixel along one axis: the source pixel it starts from and

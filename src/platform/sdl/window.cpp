@@ -14,6 +14,10 @@
 // quick to appear (its driver alone weighs more than the whole game). On
 // request (--gpu) a graphics card does the two steps itself (a render
 // target, then a linear copy), in step with the display's refresh.
+//
+// The box is always fitted to the window's real size, which SDL does not
+// always know: without a window manager nobody carries out a switch to
+// fullscreen, yet SDL takes the window to be as large as the display.
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -27,13 +31,15 @@ struct Window {
     bool gpu_wanted = false;           // --gpu: draw through a graphics card
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;  // null: we draw into the window surface
+    bool rows_from_bottom = false;     // the renderer is OpenGL's
     SDL_Texture* source = nullptr;     // the picture at its own size
     int source_width = 0, source_height = 0;
     SDL_Texture* enlarged = nullptr;   // the whole-factor enlargement
     int enlarged_width = 0, enlarged_height = 0;
     ScaleAxis across, down;            // the CPU scaler's maps ...
     int mapped_width = 0, mapped_height = 0;  // ... for a source of this size
-    void* drawn_pixels = nullptr;      // the window surface the CPU drew into
+    void* drawn_pixels = nullptr;      // the window surface the CPU drew into ...
+    SDL_Rect drawn_box{};              // ... and where the picture went
     int refresh_ms = 16;
     bool no_display = false;  // SDL video could not start; do not retry
 };
@@ -76,6 +82,14 @@ SDL_Renderer* create_gpu_renderer(SDL_Window* window) {
     return SDL_CreateRenderer(
         window, -1,
         SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+}
+
+// OpenGL counts its drawable's rows from the bottom, and SDL places the
+// picture there by the height it believes the window has.
+bool counts_rows_from_bottom(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer, &info) == 0 &&
+           std::string_view(info.name).starts_with("opengl");
 }
 
 int display_refresh_ms(SDL_Window* window) {
@@ -137,7 +151,11 @@ SDL_Texture* enlarged_texture(Window& w, const SDL_Rect& box) {
 void show_with_card(Window& w, std::span<const std::uint32_t> pixels, int width, int height) {
     int output_width = 0, output_height = 0;
     SDL_GetRendererOutputSize(w.renderer, &output_width, &output_height);
-    const SDL_Rect box = letterbox(output_width, output_height);
+    const SDL_Point real = drawable_size(w.window);
+    const int shown_height = std::min(real.y, output_height);
+    SDL_Rect box = letterbox(std::min(real.x, output_width), shown_height);
+    // Rows SDL believes in but the window lacks are cut off at its top.
+    if (w.rows_from_bottom) box.y += output_height - shown_height;
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     if (ensure_source_texture(w, width, height)) {
@@ -170,9 +188,10 @@ void clear_bars(SDL_Surface* surface, const SDL_Rect& box) {
 
 void show_on_cpu(Window& w, std::span<const std::uint32_t> pixels, int width, int height,
                  SDL_Rect changed) {
-    SDL_Surface* surface = SDL_GetWindowSurface(w.window);  // follows the window's size
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);  // as large as SDL believes
     if (!surface) return;
-    const SDL_Rect box = letterbox(surface->w, surface->h);
+    const SDL_Point real = drawable_size(w.window);
+    const SDL_Rect box = letterbox(std::min(real.x, surface->w), std::min(real.y, surface->h));
     if (box.w <= 0 || box.h <= 0) return;
     const bool maps_fit = w.mapped_width == width && w.mapped_height == height &&
                           w.across.first.size() == static_cast<std::size_t>(box.w) &&
@@ -185,6 +204,7 @@ void show_on_cpu(Window& w, std::span<const std::uint32_t> pixels, int width, in
     }
     // A new surface or a new box holds nothing of the last picture.
     const bool whole = !maps_fit || surface->pixels != w.drawn_pixels ||
+                       !SDL_RectEquals(&box, &w.drawn_box) ||
                        (changed.w == width && changed.h == height);
     if (whole) changed = {0, 0, width, height};
     const ScaleSpan columns = output_span(w.across, changed.x, changed.x + changed.w);
@@ -209,6 +229,7 @@ void show_on_cpu(Window& w, std::span<const std::uint32_t> pixels, int width, in
     }
     SDL_UnlockSurface(surface);
     w.drawn_pixels = surface->pixels;
+    w.drawn_box = box;
     if (whole) {
         SDL_UpdateWindowSurface(w.window);
     } else {
@@ -249,7 +270,9 @@ bool open_window() {
     }
     if (w.gpu_wanted) {
         w.renderer = create_gpu_renderer(w.window);
-        if (!w.renderer)
+        if (w.renderer)
+            w.rows_from_bottom = counts_rows_from_bottom(w.renderer);
+        else
             std::fprintf(stderr, "Quarryfall: cannot draw through the graphics card (%s); drawing without it\n",
                          SDL_GetError());
     }
@@ -277,6 +300,7 @@ void close_window() {
     if (w.window) SDL_DestroyWindow(w.window);
     w.renderer = nullptr;
     w.window = nullptr;
+    w.rows_from_bottom = false;
     w.drawn_pixels = nullptr;
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

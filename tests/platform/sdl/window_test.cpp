@@ -1,0 +1,177 @@
+// The window shows the whole picture, 4:3 and letterboxed, in whatever size
+// the window really has: windowed, after a switch to fullscreen and back, and
+// after a resize. Run on an X server of its own without a window manager,
+// where nobody carries out a switch to fullscreen and SDL's idea of the
+// window's size goes wrong.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "backend.h"
+
+namespace {
+
+using namespace platform::sdl;
+
+// Xvfb on a display number it picks itself; stopped when this goes.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;
+
+    bool start() {
+        int pipe_ends[2];
+        if (pipe(pipe_ends) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            close(pipe_ends[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, STDOUT_FILENO);
+            dup2(quiet, STDERR_FILENO);
+            const std::string fd = std::to_string(pipe_ends[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipe_ends[1]);
+        char number[16] = {};
+        const ssize_t got = pid > 0 ? read(pipe_ends[0], number, sizeof number - 1) : -1;
+        close(pipe_ends[0]);
+        if (got <= 0) return false;
+        display = ":" + std::to_string(std::atoi(number));
+        return true;
+    }
+    ~XServer() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+constexpr std::uint8_t BODY = 1, TOP_LEFT = 2, BOTTOM_RIGHT = 3;
+constexpr unsigned long RED = 0xFF0000, BLUE = 0x0000FF, GREEN = 0x00FF00, BLACK = 0;
+
+// A red picture with a blue block in its top-left corner and a green one in
+// its bottom-right corner.
+void draw_test_picture() {
+    platform::set_video_mode(platform::MODE_GRAPHICS);
+    platform::set_dac_entry(BODY, {63, 0, 0});
+    platform::set_dac_entry(TOP_LEFT, {0, 0, 63});
+    platform::set_dac_entry(BOTTOM_RIGHT, {0, 63, 0});
+    auto& video = platform::video_memory();
+    for (int y = 0; y < platform::VIDEO_HEIGHT; ++y)
+        for (int x = 0; x < platform::VIDEO_WIDTH; ++x)
+            video[y * platform::VIDEO_WIDTH + x] = x < 32 && y < 20     ? TOP_LEFT
+                                                   : x >= 288 && y >= 180 ? BOTTOM_RIGHT
+                                                                          : BODY;
+}
+
+// Lets the window take its events and present, as the game's waits do.
+void settle() {
+    for (int round = 0; round < 15; ++round) {
+        take_delivered_events();
+        present_when_due();
+        SDL_Delay(20);
+    }
+}
+
+::Window find_game_window(::Display* x) {
+    ::Window root = 0, parent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(x, children[i], &name) && name && std::string(name) == "Quarryfall")
+            found = children[i];
+        if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// The largest 4:3 box centred in a window of this size.
+struct Box {
+    int x, y, w, h;
+};
+Box letterbox_of(int width, int height) {
+    const int h = std::min(height, width * 3 / 4);
+    const int w = std::min(width, h * 4 / 3);
+    return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+// The whole picture fills the box of the window's real size: its corners
+// at the box's corners, black around it.
+void expect_whole_picture(::Display* x, ::Window window, const char* when) {
+    XSync(x, False);
+    ::Window root = 0;
+    int wx = 0, wy = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    ASSERT_TRUE(XGetGeometry(x, window, &root, &wx, &wy, &width, &height, &border, &depth));
+    XImage* image = XGetImage(x, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const Box box = letterbox_of(static_cast<int>(width), static_cast<int>(height));
+    const auto colour_at = [&](int px, int py) { return XGetPixel(image, px, py) & 0xFFFFFF; };
+    const std::string where = std::string(when) + ", window " + std::to_string(width) + " x " +
+                              std::to_string(height);
+    EXPECT_EQ(colour_at(box.x, box.y), BLUE) << where;
+    EXPECT_EQ(colour_at(box.x + box.w - 1, box.y + box.h - 1), GREEN) << where;
+    EXPECT_EQ(colour_at(box.x + box.w / 2, box.y + box.h / 2), RED) << where;
+    EXPECT_EQ(colour_at(box.x + box.w - 1, box.y), RED) << where;
+    if (box.x > 0) {
+        EXPECT_EQ(colour_at(box.x - 1, box.y + box.h / 2), BLACK) << where;
+        EXPECT_EQ(colour_at(box.x + box.w, box.y + box.h / 2), BLACK) << where;
+    }
+    if (box.y > 0) {
+        EXPECT_EQ(colour_at(box.x + box.w / 2, box.y - 1), BLACK) << where;
+        EXPECT_EQ(colour_at(box.x + box.w / 2, box.y + box.h), BLACK) << where;
+    }
+    XDestroyImage(image);
+}
+
+TEST(SdlWindow, TheWholePictureShowsFullscreenAndBackAndAfterAResizeWithoutAWindowManager) {
+    XServer server;
+    if (!server.start()) GTEST_SKIP() << "needs Xvfb";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    ::Display* x = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(x, nullptr);
+    for (const bool gpu : {false, true}) {
+        SCOPED_TRACE(gpu ? "through the graphics card" : "into the window's pixels");
+        use_gpu_renderer(gpu);
+        draw_test_picture();
+        ASSERT_TRUE(open_window()) << SDL_GetError();
+        if (gpu && !SDL_GL_GetCurrentContext()) {
+            close_window();
+            std::printf("no OpenGL on this X server: the graphics card's way is not tried\n");
+            continue;
+        }
+        settle();
+        const ::Window window = find_game_window(x);
+        ASSERT_NE(window, 0u);
+        expect_whole_picture(x, window, "windowed");
+        toggle_fullscreen();
+        settle();
+        expect_whole_picture(x, window, "fullscreen");
+        toggle_fullscreen();
+        settle();
+        expect_whole_picture(x, window, "back from fullscreen");
+        XResizeWindow(x, window, 800, 400);
+        XSync(x, False);
+        settle();
+        expect_whole_picture(x, window, "resized");
+        close_window();
+    }
+    use_gpu_renderer(false);
+    XCloseDisplay(x);
+}
+
+}  // namespace
