@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# What the real game costs while it only waits: the share of one core it
-# uses, how often it wakes up (voluntary context switches) and its peak
-# memory, first idle in the main menu and then in a running game.
+# What the real game costs: how soon its window and its first picture
+# appear (median of three starts, by BUILD_DIR/window-timer), then, while it
+# only waits, the share of one core it uses and how often it wakes up
+# (voluntary context switches), first idle in the main menu and then in a
+# running game; its peak memory (VmHWM) and the most threads it ran.
 #
-# usage: tools/measure_idle.sh [BUILD_DIR] [SECONDS]
-#   BUILD_DIR  the build directory holding quarryfall and game/quarfal.dat
-#              (default: build)
+# usage: tools/measure_idle.sh [BUILD_DIR] [SECONDS] [GAME OPTION...]
+#   BUILD_DIR  the build directory holding quarryfall, window-timer and
+#              game/quarfal.dat (default: build)
 #   SECONDS    length of each measurement (default: 10)
+#   GAME OPTION...  given to the game, for example --gpu
 #
 # The game runs under its own Xvfb with the dummy audio driver, in a fresh
 # directory with a copy of quarfal.dat, so the settings, high scores and
@@ -17,7 +20,9 @@ set -euo pipefail
 
 build_dir=${1:-build}
 seconds=${2:-10}
+game_options=("${@:3}")
 exe=$(realpath "$build_dir/quarryfall" 2>/dev/null || true)
+timer=$(realpath "$build_dir/window-timer" 2>/dev/null || true)
 archive="$build_dir/game/quarfal.dat"
 
 die() { echo "measure_idle: $*" >&2; exit 1; }
@@ -48,23 +53,33 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number nobody uses.
-display_number=99
-while [[ -e /tmp/.X$display_number-lock || -e /tmp/.X11-unix/X$display_number ]]; do
-    display_number=$((display_number + 1))
-done
-Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a display number nobody uses and tells it once it is ready.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do
-    [[ -e /tmp/.X11-unix/X$display_number ]] && break
-    sleep 0.1
-done
-[[ -e /tmp/.X11-unix/X$display_number ]] || die "Xvfb did not start: $(cat "$work/xvfb.log")"
+read -r -t 20 -u "$display_fd" display_number || die "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$display_number" SDL_AUDIODRIVER=dummy
 
 mkdir "$work/game"
 cp "$archive" "$work/game/"
-(cd "$work/game" && exec "$exe" >"$work/game.out" 2>"$work/game.err") &
+
+echo "quarryfall${game_options[*]:+ ${game_options[*]}} under Xvfb 1280x1024 with dummy audio"
+
+# Start-up: three starts, each ended by Ctrl-Break once its picture shows.
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+if [[ -x $timer ]]; then
+    : >"$work/starts"
+    for _ in 1 2 3; do
+        (cd "$work/game" && "$timer" Quarryfall "$exe" "${game_options[@]}") >>"$work/starts" \
+            2>"$work/timer.err" || die "window-timer: $(cat "$work/timer.err")"
+    done
+    echo "start-up, median of 3: window after $(awk '{print $2}' "$work/starts" | median) ms," \
+        "first frame after $(awk '{print $6}' "$work/starts" | median) ms"
+else
+    echo "start-up: not measured (build the window-timer target)"
+fi
+
+(cd "$work/game" && exec "$exe" "${game_options[@]}" >"$work/game.out" 2>"$work/game.err") &
 game_pid=$!
 
 window=""
@@ -88,20 +103,29 @@ cpu_ns() {
 }
 switches_all() { cat /proc/"$game_pid"/task/*/status | awk '/^voluntary_ctxt_switches/ {sum += $2} END {print sum}'; }
 switches_main() { awk '/^voluntary_ctxt_switches/ {print $2}' /proc/"$game_pid"/status; }
+most_threads=0
+note_threads() {
+    local now
+    now=$(awk '/^Threads/ {print $2}' /proc/"$game_pid"/status)
+    ((now > most_threads)) && most_threads=$now
+    return 0
+}
 
 measure() {  # LABEL
     kill -0 "$game_pid" 2>/dev/null || die "the game ended early: $(cat "$work/game.err")"
     local c0 a0 m0 t0 c1 a1 m1 t1
     c0=$(cpu_ns); a0=$(switches_all); m0=$(switches_main); t0=$(date +%s%N)
+    note_threads
     sleep "$seconds"
     c1=$(cpu_ns); a1=$(switches_all); m1=$(switches_main); t1=$(date +%s%N)
+    note_threads
     awk -v label="$1" -v c="$((c1 - c0))" -v a="$((a1 - a0))" -v m="$((m1 - m0))" \
         -v t="$((t1 - t0))" 'BEGIN {
             printf "%-10s CPU %.2f %% of one core, %.1f wake-ups/s (main thread %.1f/s)\n",
                    label, 100 * c / t, a / (t / 1e9), m / (t / 1e9) }'
 }
 
-echo "quarryfall idle cost over ${seconds} s, Xvfb 1280x1024, dummy audio"
+echo "idle, ${seconds} s each:"
 measure "menu:"
 if [[ -n $window ]]; then
     xdotool key --window "$window" Return
@@ -110,7 +134,8 @@ if [[ -n $window ]]; then
 else
     echo "game:      not measured (xdotool missing, so Enter cannot be sent)"
 fi
-echo "peak memory (VmHWM): $(awk '/^VmHWM/ {print $2, $3}' /proc/"$game_pid"/status)"
+echo "peak memory (VmHWM): $(awk '/^VmHWM/ {printf "%.1f MiB\n", $2 / 1024}' /proc/"$game_pid"/status)"
+echo "threads: at most $most_threads"
 
 # Ctrl-Break ends the game the way a player would.
 kill -INT "$game_pid"

@@ -261,8 +261,15 @@ bool open_window() {
         return false;
     }
     const SDL_Point size = default_window_size();
-    w.window = SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // SDL's graphics card renderers draw with OpenGL; a window made for it
+    // from the start need not be made again (and flash) when one is created.
+    if (w.gpu_wanted)
+        w.window = SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    size.x, size.y, flags | SDL_WINDOW_OPENGL);
+    if (!w.window)
+        w.window = SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    size.x, size.y, flags);
     if (!w.window) {
         close_window();
         w.no_display = true;
