@@ -43,11 +43,15 @@ struct XServer {
             _exit(127);
         }
         close(pipe_ends[1]);
-        char number[16] = {};
-        const ssize_t got = pid > 0 ? read(pipe_ends[0], number, sizeof number - 1) : -1;
+        // The number comes first, its newline in a second write: a pipe
+        // closed in between would end the server.
+        std::string number;
+        char c = 0;
+        while (pid > 0 && number.size() < 16 && read(pipe_ends[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(pipe_ends[0]);
-        if (got <= 0) return false;
-        display = ":" + std::to_string(std::atoi(number));
+        if (c != '\n' || number.empty()) return false;
+        display = ":" + number;
         return true;
     }
     ~XServer() {
@@ -143,7 +147,7 @@ TEST(SdlWindow, TheWholePictureShowsFullscreenAndBackAndAfterAResizeWithoutAWind
     setenv("DISPLAY", server.display.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
     ::Display* x = XOpenDisplay(server.display.c_str());
-    ASSERT_NE(x, nullptr);
+    ASSERT_NE(x, nullptr) << server.display;
     for (const bool gpu : {false, true}) {
         SCOPED_TRACE(gpu ? "through the graphics card" : "into the window's pixels");
         use_gpu_renderer(gpu);
