@@ -41,10 +41,27 @@ if [[ -z $window ]]; then
 fi
 # 's' puts the bar on "Save options" (nothing recorded yet), Enter saves;
 # 'q' and Enter quit (the window may be gone before the last key is let go).
-DISPLAY=":$display_number" xdotool key --window "$window" --delay 100 s Return q Return 2>/dev/null || true
+# A busy machine may show the window before the game reads its keys, so each
+# pair is pressed again until it has taken effect.
+keys() { DISPLAY=":$display_number" xdotool key --window "$window" --delay 100 "$@" 2>/dev/null || true; }
+for _ in {1..20}; do
+    keys s Return
+    [[ -s $data_home/quarryfall/options.cfg ]] && break
+    sleep 0.5
+done
+for _ in {1..20}; do
+    kill -0 "$game_pid" 2>/dev/null || break
+    keys q Return
+    sleep 0.5
+done
 status=0
-timeout 20 tail --pid="$game_pid" -f /dev/null || fail "the game did not end after Quit"
-wait "$game_pid" || status=$?
+if timeout 20 tail --pid="$game_pid" -f /dev/null; then
+    wait "$game_pid" || status=$?
+else
+    fail "the game did not end after Quit"
+    kill "$game_pid" 2>/dev/null || true
+    status=unfinished
+fi
 
 check "the game ended with status 0" test "$status" = 0
 check "options.cfg is in \$XDG_DATA_HOME/quarryfall" test "$(stat -c %s "$data_home/quarryfall/options.cfg" 2>/dev/null)" = 90
