@@ -1,0 +1,23 @@
+// The end of the program: the page shows what the console holds (the
+// game's last message, if any) and offers to start again.
+#include <emscripten.h>
+
+#include <cstdio>
+
+#include "backend.h"
+
+namespace {
+EM_JS(void, show_end_page, (int status), { Module.quarryfall.ended(status); });
+}
+
+namespace platform {
+
+void exit_program(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    web::present_if_changed();
+    show_end_page(status);
+    emscripten_force_exit(status);
+}
+
+}  // namespace platform
