@@ -8,6 +8,8 @@
 
 namespace {
 EM_JS(void, show_end_page, (int status), { Module.quarryfall.ended(status); });
+// The program stops where it is; the page lives on with the end page.
+EM_ASYNC_JS(void, stop_for_good, (), { await new Promise(() => {}); });
 }
 
 namespace platform {
@@ -17,7 +19,7 @@ void exit_program(int status) {
     std::fflush(stderr);
     web::present_if_changed();
     show_end_page(status);
-    emscripten_force_exit(status);
+    for (;;) stop_for_good();
 }
 
 }  // namespace platform

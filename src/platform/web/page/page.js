@@ -28,8 +28,9 @@ var Module = typeof Module != 'undefined' ? Module : {};
     shownIndexes: null,  // the palette indexes of the picture on the canvas
     shownPalette: null,  // its colours, four bytes an entry
     storage: 'starting', // 'kept', 'refused' or 'failed'
-    syncing: null,
-    dirty: false,
+    syncing: null,       // the sync under way
+    dirty: false,        // the player's files changed since the last sync
+    retries: 0,
     audio: null,
     exitStatus: null,    // set when the program has ended
   };
@@ -38,6 +39,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
   q.clockMs = () => clockOrigin + performance.now();
 
   q.idle = (deadlineMs) => new Promise((resolve) => {
+    syncWhenChanged();
     const sleeper = {
       until: deadlineMs < 0 ? Infinity : deadlineMs,
       timer: 0,
@@ -144,6 +146,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   q.ended = (status) => {
     q.exitStatus = status;
+    q.synced();
     q.tone(0);
     element('ended').hidden = false;
     element('again').focus();
@@ -169,31 +172,41 @@ var Module = typeof Module != 'undefined' ? Module : {};
     note(text);
   };
 
+  // The storage is brought up to date whenever the program waits after a
+  // change (a save is whole by then), and once more at the end. A file that
+  // vanished while a sync read it (a save renamed into place) only means
+  // another sync; the storage's own refusal is a failing disk.
   const syncNow = () => {
     q.dirty = false;
     q.syncing = new Promise((resolve) => {
-      try {
-        FS.syncfs(false, (error) => {
-          q.syncing = null;
-          if (error) storageFails('failed', 'The browser would not keep the game\u2019s files (its storage is full or refused): nothing more is saved.');
-          else if (q.dirty) syncNow();
-          resolve();
-        });
-      } catch (e) {
+      const done = (error) => {
         q.syncing = null;
-        storageFails('failed', 'The browser would not keep the game\u2019s files: nothing more is saved.');
+        if (error && error instanceof FS.ErrnoError && ++q.retries < 5) q.dirty = true;
+        else if (error) {
+          console.warn('Quarryfall: the files could not be kept:', error);
+          storageFails('failed', 'The browser would not keep the game\u2019s files (its storage is full or refused): nothing more is saved.');
+        } else q.retries = 0;
         resolve();
+      };
+      try {
+        FS.syncfs(false, done);
+      } catch (e) {
+        done(e);
       }
     });
   };
 
-  const changed = (path) => {
-    if (q.storage !== 'kept' || !path || !path.startsWith(SAVE + '/')) return;
-    if (q.syncing) q.dirty = true;
-    else syncNow();
+  const syncWhenChanged = () => {
+    if (q.dirty && !q.syncing && q.storage === 'kept') syncNow();
   };
 
-  q.synced = async () => { while (q.syncing) await q.syncing; };
+  const changed = (path) => {
+    if (path && path.startsWith(SAVE + '/')) q.dirty = true;
+  };
+
+  q.synced = async () => {
+    for (syncWhenChanged(); q.syncing; syncWhenChanged()) await q.syncing;
+  };
 
   const watchSaves = () => {
     const close = FS.close, write = FS.write, unlink = FS.unlink, rename = FS.rename;
@@ -253,7 +266,14 @@ var Module = typeof Module != 'undefined' ? Module : {};
     }
   };
 
-  q.readRecording = (name) => FS.readFile(SAVE + '/' + name);
+  // One of the player's files, or null.
+  q.readFile = (name) => {
+    try {
+      return FS.readFile(SAVE + '/' + name);
+    } catch (e) {
+      return null;
+    }
+  };
 
   // A recording from elsewhere joins the player's: under a DOS name (eight
   // letters and ".qfr") that no other recording has, so the chooser lists it.
@@ -268,6 +288,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
       return null;
     }
     changed(SAVE + '/' + name);
+    syncWhenChanged();
     return name;
   };
 
@@ -302,7 +323,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
       link.href = '#';
       link.addEventListener('click', (event) => {
         event.preventDefault();
-        const url = URL.createObjectURL(new Blob([q.readRecording(name)], { type: 'application/octet-stream' }));
+        const url = URL.createObjectURL(new Blob([q.readFile(name)], { type: 'application/octet-stream' }));
         const download = document.createElement('a');
         download.href = url;
         download.download = name;
