@@ -50,7 +50,9 @@ var Module = typeof Module != 'undefined' ? Module : {};
         resolve();
       },
     };
-    if (deadlineMs >= 0) sleeper.timer = setTimeout(sleeper.wake, Math.max(0, deadlineMs - q.clockMs()));
+    // Timers may fire a little early: a wake before the deadline costs a
+    // second wake.
+    if (deadlineMs >= 0) sleeper.timer = setTimeout(sleeper.wake, Math.max(0, Math.ceil(deadlineMs - q.clockMs()) + 1));
     q.sleeper = sleeper;
   });
 
@@ -64,7 +66,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
   q.drawPicture = (rgba, indexes) => {
     const canvas = element('screen');
     if (!context) {
-      context = canvas.getContext('2d', { alpha: false });
+      context = canvas.getContext('2d', { alpha: false, desynchronized: true });
       image = context.createImageData(320, 200);
     }
     image.data.set(HEAPU8.subarray(rgba, rgba + 256000));
