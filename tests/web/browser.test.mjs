@@ -91,8 +91,8 @@ test('a recording from the desktop game, opened with the file button, plays to t
   const dir = scratch();
   writeFileSync(join(dir.path, 'desk.qfr'), recording);
   await (await page.$('#file')).uploadFile(join(dir.path, 'desk.qfr'));
-  dir.remove();
   await page.waitForFunction(() => Module.quarryfall.recordings().includes('desk.qfr'));
+  dir.remove();
   const shots = await compareWithTwin(page, script, { 'desk.qfr': recording });
   assert.notDeepEqual(shots['playback-0.png'].indexes, shots['chooser.png'].indexes, 'the playback did not start');
   assert.deepEqual(errors, []);
