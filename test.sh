@@ -4,7 +4,9 @@
 #   2. a build with AddressSanitizer and UndefinedBehaviorSanitizer (clang),
 #      in which every test runs again;
 #   3. a short run of each fuzz target of that build (QF_FUZZ_SECONDS each,
-#      default 12; fuzz/run.sh build/sanitize 600 fuzzes for longer).
+#      default 12; fuzz/run.sh build/sanitize 600 fuzzes for longer);
+#   4. the browser build (tools/build-web.sh) and its tests in Debian's
+#      Chromium, driven by puppeteer-core installed into build/web/e2e.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh --tests
@@ -32,9 +34,29 @@ sanitized() {
     ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 }
 
+# The headless twin of the normal build checks what the page shows.
+browser() {
+    local tool
+    for tool in emcc chromium npm; do
+        if ! command -v "$tool" >/dev/null; then
+            printf '\n!!!! SKIPPED: %s is missing, so the browser build is NOT tested\n\n' "$tool"
+            return 0
+        fi
+    done
+    tools/build-web.sh
+    local modules=build/web/e2e
+    if ! cmp -s tests/web/package-lock.json "$modules/package-lock.json" || [[ ! -d $modules/node_modules ]]; then
+        mkdir -p "$modules"
+        cp tests/web/package.json tests/web/package-lock.json "$modules"/
+        (cd "$modules" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+    fi
+    QF_HEADLESS=build/test/quarryfall-headless QF_WEB_MODULES="$modules" node --test tests/web/
+}
+
 stage "normal build and tests" normal
 stage "sanitizer build and tests" sanitized
 stage "short fuzz runs" fuzz/run.sh build/sanitize "${QF_FUZZ_SECONDS:-12}"
+stage "browser build and tests" browser
 
 printf '\n==== time taken\n'
 printf '%s\n' "${timings[@]}"

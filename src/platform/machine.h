@@ -1,4 +1,4 @@
-// What both back-ends share: the state of the emulated VGA card and text
+// What the back-ends share: the state of the emulated VGA card and text
 // console, the Ctrl-Break handler, the faults a test can inject, and the rule
 // that tells a back-end when the program is only waiting.
 // Game code never includes this header.

@@ -2,10 +2,12 @@
 // mode 13h, the BIOS keyboard and clock, the PC speaker, the text console,
 // Ctrl-Break and DOS files in the current directory.
 //
-// Two back-ends implement this contract and are chosen at link time:
+// Three back-ends implement this contract and are chosen at link time:
 //   sdl/       the real game: a window, the keyboard, the wall clock, audio;
-//   headless/  the same program on a virtual clock, driven by a key script.
-// Game code includes this header and nothing of either back-end.
+//   headless/  the same program on a virtual clock, driven by a key script;
+//   web/       the game in a browser tab (WebAssembly), its files kept in
+//              the browser's storage.
+// Game code includes this header and nothing of any back-end.
 //
 // Waiting. The program polls the clock and the keyboard in loops, as it did
 // under DOS. A back-end may let time pass (or sleep) inside any call that is a

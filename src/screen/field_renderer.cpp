@@ -125,7 +125,8 @@ void draw_blocks(const Game& game, const Pitches& p, int view, ScreenBuffer& buf
 void draw_number(int x, int y, long long value, ScreenBuffer& buffer) {
     std::array<char, 24> digits{};
     const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    draw_text(x, y, std::string_view(digits.data(), result.ptr), buffer, TEXT_COLOUR);
+    draw_text(x, y, std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data())), buffer,
+              TEXT_COLOUR);
 }
 
 void draw_numbers(const Game& game, ScreenBuffer& buffer) {

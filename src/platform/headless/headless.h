@@ -24,14 +24,13 @@
 #include <variant>
 #include <vector>
 
+#include "platform/bios_keyboard.h"
+
 namespace headless {
 
 enum class CommandKind { WAIT, KEY, SHOT, BREAK, FAIL_ALLOC, FAIL_WRITE };
 
-struct ScriptKey {
-    std::uint8_t character = 0;  // 0 for an extended key
-    std::uint8_t scan = 0;
-};
+using ScriptKey = platform::BiosKey;
 
 struct ScriptCommand {
     CommandKind kind = CommandKind::WAIT;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/bios_clock.h"
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
 #include "platform/png_writer.h"
@@ -11,9 +12,8 @@
 namespace headless {
 namespace {
 
-constexpr std::uint64_t PIT_HZ = 1193182;
-constexpr std::uint64_t CYCLES_PER_TICK = 65536;
-constexpr std::size_t TYPE_AHEAD_KEYS = 15;
+using platform::CYCLES_PER_TICK;
+using platform::PIT_HZ;
 
 struct TimedCommand {
     std::uint64_t at;  // virtual time the command takes effect
@@ -24,9 +24,7 @@ struct Machine {
     std::uint64_t now = 0;  // PIT cycles since midnight of the first day
     std::deque<TimedCommand> pending;
     std::uint64_t script_end = 0;
-    std::deque<ScriptKey> type_ahead;
-    bool scan_pending = false;
-    std::uint8_t pending_scan = 0;
+    platform::TypeAhead type_ahead;
     std::uint64_t polls_at_this_time = 0;
 };
 
@@ -42,13 +40,11 @@ Machine& machine() {
 
 // The BIOS day is TICKS_PER_DAY ticks long; the time of day follows the
 // tick count, as DOS derives it.
-constexpr std::uint64_t CYCLES_PER_DAY = platform::TICKS_PER_DAY * CYCLES_PER_TICK;
+platform::BiosTime current_time() { return platform::bios_time_at(machine().now % platform::CYCLES_PER_BIOS_DAY); }
 
-std::uint32_t current_tick() {
-    return static_cast<std::uint32_t>(machine().now % CYCLES_PER_DAY / CYCLES_PER_TICK);
-}
+std::uint32_t current_tick() { return current_time().tick; }
 
-bool key_ready() { return machine().scan_pending || !machine().type_ahead.empty(); }
+bool key_ready() { return platform::type_ahead_holds_key(machine().type_ahead); }
 
 void save_shot(const std::string& file) {
     const platform::Display& d = platform::display();
@@ -60,7 +56,7 @@ void carry_out(const ScriptCommand& command) {
     switch (command.kind) {
         case CommandKind::KEY:
             // A full buffer drops the key, as the BIOS did (with a beep).
-            if (machine().type_ahead.size() < TYPE_AHEAD_KEYS) machine().type_ahead.push_back(command.key);
+            platform::type_ahead_push(machine().type_ahead, command.key);
             break;
         case CommandKind::SHOT:
             save_shot(command.file);
@@ -103,7 +99,7 @@ void pass_time_until(std::uint64_t target) {
     }
 }
 
-void pass_time_to_next_tick() { pass_time_until((machine().now / CYCLES_PER_TICK + 1) * CYCLES_PER_TICK); }
+void pass_time_to_next_tick() { pass_time_until(platform::start_of_next_tick(machine().now)); }
 
 // A program that only waits for a key: time runs on to the next command.
 void pass_time_until_key() {
@@ -160,19 +156,11 @@ bool key_waiting() {
 
 std::uint8_t read_key() {
     Machine& m = machine();
-    if (m.scan_pending) {
-        m.scan_pending = false;
-        return m.pending_scan;
+    if (!m.type_ahead.pending_scan) {
+        run_due_commands();
+        pass_time_until_key();
     }
-    run_due_commands();
-    pass_time_until_key();
-    const ScriptKey key = m.type_ahead.front();
-    m.type_ahead.pop_front();
-    if (key.character == 0) {
-        m.scan_pending = true;
-        m.pending_scan = key.scan;
-    }
-    return key.character;
+    return type_ahead_take_byte(m.type_ahead);
 }
 
 std::uint32_t tick_count() {
@@ -182,7 +170,7 @@ std::uint32_t tick_count() {
 
 std::uint32_t seconds_of_day() {
     run_due_commands();
-    return static_cast<std::uint32_t>(machine().now % CYCLES_PER_DAY / PIT_HZ);
+    return current_time().second;
 }
 
 void delay_ms(unsigned milliseconds) {

@@ -9,21 +9,6 @@
 namespace headless {
 namespace {
 
-struct NamedKey {
-    std::string_view name;
-    ScriptKey key;
-};
-
-constexpr NamedKey NAMED_KEYS[] = {
-    {"enter", {13, 0}},      {"esc", {27, 0}},        {"tab", {9, 0}},
-    {"backspace", {8, 0}},   {"space", {' ', 0}},     {"up", {0, platform::SCAN_UP}},
-    {"down", {0, platform::SCAN_DOWN}}, {"left", {0, platform::SCAN_LEFT}},
-    {"right", {0, platform::SCAN_RIGHT}}, {"home", {0, platform::SCAN_HOME}},
-    {"end", {0, platform::SCAN_END}}, {"pgup", {0, platform::SCAN_PGUP}},
-    {"pgdn", {0, platform::SCAN_PGDN}}, {"ins", {0, platform::SCAN_INS}},
-    {"del", {0, platform::SCAN_DEL}},
-};
-
 std::string_view trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
@@ -38,21 +23,9 @@ bool parse_number(std::string_view text, std::uint32_t& value) {
 bool is_printable(char c) { return c >= 32 && c <= 126; }
 
 bool parse_key(std::string_view name, ScriptKey& key) {
-    if (name.size() == 1 && is_printable(name[0])) {
-        key = {static_cast<std::uint8_t>(name[0]), 0};
-        return true;
-    }
-    for (const NamedKey& named : NAMED_KEYS)
-        if (named.name == name) {
-            key = named.key;
-            return true;
-        }
-    std::uint32_t f = 0;
-    if (name.size() >= 2 && name[0] == 'f' && parse_number(name.substr(1), f) && f >= 1 && f <= 10) {
-        key = {0, static_cast<std::uint8_t>(platform::SCAN_F1 + f - 1)};
-        return true;
-    }
-    return false;
+    const std::optional<ScriptKey> found = platform::bios_key_for_script_name(name);
+    if (found) key = *found;
+    return found.has_value();
 }
 
 bool parse_time(std::string_view text, std::uint32_t& seconds) {

@@ -1,0 +1,41 @@
+// The pieces of the browser back-end and how they call each other. The page
+// (page/) loads the program, keeps the player's files in the browser's
+// storage and shows the canvas; the pieces here answer the game's calls.
+// Nothing here is seen by the game.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace platform::web {
+
+// ---- clock.cpp: the BIOS clock read off the page's clock --------------------
+
+// Timer cycles (1193182 a second) since the local midnight before the page
+// started; it runs on past the next midnight.
+std::uint64_t cycles_now();
+// The page's clock in milliseconds at the given cycle count.
+double milliseconds_at(std::uint64_t cycles);
+
+// ---- keyboard.cpp: the keys of the page --------------------------------------
+
+// Listens to the canvas's keys.
+void listen_to_keys();
+bool type_ahead_holds_key();
+std::uint8_t take_key_byte();
+// True once the player has pressed Ctrl+Break; the wait that sees it runs
+// the handler.
+bool break_noted();
+
+// ---- presenter.cpp: the canvas and the text console -----------------------------
+
+// Shows the display's current picture if it differs from what is shown.
+void present_if_changed();
+
+// ---- waits.cpp: giving the browser its turn ------------------------------------
+
+// Ends the present idle wait at once (a key arrived).
+void wake_idle_wait();
+
+}  // namespace platform::web

@@ -1,0 +1,78 @@
+// The BIOS keyboard in a page: key presses on the canvas become BIOS codes in
+// the type-ahead buffer. A key's character is the one the player's layout
+// types (the browser's KeyboardEvent.key), so a name is typed as on the
+// desktop. Only keys the game knows are kept from the browser; its own
+// shortcuts (Ctrl+T, Ctrl+R, F12, ...) still work.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstring>
+
+#include "backend.h"
+#include "platform/bios_keyboard.h"
+
+namespace platform::web {
+namespace {
+
+constexpr const char* CANVAS = "#screen";
+
+struct Keyboard {
+    TypeAhead type_ahead;
+    bool break_noted = false;
+};
+
+Keyboard& keyboard() {
+    static Keyboard the_keyboard;
+    return the_keyboard;
+}
+
+EM_JS(void, toggle_fullscreen, (), { Module.quarryfall.toggleFullscreen(); });
+EM_JS(void, note_first_key, (), { Module.quarryfall.firstKey(); });
+
+bool is_fullscreen_key(const EmscriptenKeyboardEvent& event) {
+    return std::strcmp(event.key, "F11") == 0 || (std::strcmp(event.key, "Enter") == 0 && event.altKey);
+}
+
+// Ctrl+Break (Ctrl+Pause on most keyboards): the DOS way to stop a program.
+bool is_break_key(const EmscriptenKeyboardEvent& event) {
+    return event.ctrlKey && (std::strcmp(event.code, "Pause") == 0 || std::strcmp(event.key, "Cancel") == 0 ||
+                             std::strcmp(event.key, "Pause") == 0);
+}
+
+// Returns true when the browser must not act on the key as well.
+EM_BOOL take_key_down(int, const EmscriptenKeyboardEvent* event, void*) {
+    note_first_key();
+    if (is_fullscreen_key(*event)) {
+        if (!event->repeat) toggle_fullscreen();
+        return EM_TRUE;
+    }
+    if (is_break_key(*event)) {
+        keyboard().break_noted = true;
+        wake_idle_wait();
+        return EM_TRUE;
+    }
+    // With Ctrl, Alt (other than AltGr, which gives Ctrl and Alt together on
+    // some systems) or the Meta key the key is the browser's.
+    if (event->metaKey || event->ctrlKey != event->altKey) return EM_FALSE;
+    const std::optional<BiosKey> key = bios_key_for_browser_key(event->key);
+    if (!key) return EM_FALSE;
+    type_ahead_push(keyboard().type_ahead, *key);
+    reset_poll_watch();
+    wake_idle_wait();
+    return EM_TRUE;
+}
+
+}  // namespace
+
+void listen_to_keys() { emscripten_set_keydown_callback(CANVAS, nullptr, EM_TRUE, take_key_down); }
+
+bool type_ahead_holds_key() { return platform::type_ahead_holds_key(keyboard().type_ahead); }
+
+std::uint8_t take_key_byte() {
+    reset_poll_watch();
+    return type_ahead_take_byte(keyboard().type_ahead);
+}
+
+bool break_noted() { return keyboard().break_noted; }
+
+}  // namespace platform::web

@@ -1,0 +1,374 @@
+// The page's side of the browser back-end, built into quarryfall.js ahead of
+// the program: the clock, the idle wait, the canvas and the text console, the
+// speaker, fullscreen, the end page, and the player's files kept in the
+// browser's storage (IndexedDB) and synced after every change.
+'use strict';
+
+var Module = typeof Module != 'undefined' ? Module : {};
+
+(function () {
+  const SAVE = '/save';
+  const GAME = '/game';
+  const ARCHIVE = 'quarfal.dat';
+
+  // The 16 text colours of the console.
+  const TEXT_COLOURS = ['#000', '#00a', '#0a0', '#0aa', '#a00', '#a0a', '#a50', '#aaa',
+                        '#555', '#55f', '#5f5', '#5ff', '#f55', '#f5f', '#ff5', '#fff'];
+
+  const element = (id) => document.getElementById(id);
+
+  // Milliseconds since the local midnight before the page started, on the
+  // page's monotonic clock.
+  const startEpoch = Date.now();
+  const clockOrigin = startEpoch - new Date(startEpoch).setHours(0, 0, 0, 0) - performance.now();
+
+  const q = {
+    sleeper: null,       // the program's idle wait: {until, wake}
+    firstFrameMs: null,  // when the first picture reached the canvas
+    shownIndexes: null,  // the palette indexes of the picture on the canvas
+    shownPalette: null,  // its colours, four bytes an entry
+    storage: 'starting', // 'kept', 'refused' or 'failed'
+    syncing: null,       // the sync under way
+    dirty: false,        // the player's files changed since the last sync
+    retries: 0,
+    audio: null,
+    exitStatus: null,    // set when the program has ended
+  };
+  Module.quarryfall = q;
+
+  q.clockMs = () => clockOrigin + performance.now();
+
+  q.idle = (deadlineMs) => new Promise((resolve) => {
+    syncWhenChanged();
+    const sleeper = {
+      until: deadlineMs < 0 ? Infinity : deadlineMs,
+      timer: 0,
+      wake: () => {
+        if (q.sleeper !== sleeper) return;
+        q.sleeper = null;
+        clearTimeout(sleeper.timer);
+        resolve();
+      },
+    };
+    // Timers may fire a little early: a wake before the deadline costs a
+    // second wake.
+    if (deadlineMs >= 0) sleeper.timer = setTimeout(sleeper.wake, Math.max(0, Math.ceil(deadlineMs - q.clockMs()) + 1));
+    q.sleeper = sleeper;
+  });
+
+  q.wake = () => { if (q.sleeper) q.sleeper.wake(); };
+
+  // ---- the picture ----------------------------------------------------------
+
+  let context = null;
+  let image = null;
+
+  q.drawPicture = (rgba, indexes) => {
+    const canvas = element('screen');
+    if (!context) {
+      context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+      image = context.createImageData(320, 200);
+    }
+    image.data.set(HEAPU8.subarray(rgba, rgba + 256000));
+    context.putImageData(image, 0, 0);
+    q.shownIndexes = HEAPU8.slice(indexes, indexes + 64000);
+    element('console').hidden = true;
+    canvas.hidden = false;
+    if (q.firstFrameMs === null) q.firstFrameMs = performance.now();
+  };
+
+  q.drawConsole = (cells, row, column) => {
+    const pre = element('console');
+    pre.textContent = '';
+    let lines = 25;
+    while (lines > row + 1) {
+      let blank = true;
+      for (let x = 0; x < 80 && blank; ++x) blank = HEAPU8[cells + 2 * ((lines - 1) * 80 + x)] === 32;
+      if (!blank) break;
+      --lines;
+    }
+    for (let y = 0; y < lines; ++y) {
+      let run = null;
+      for (let x = 0; x < 80; ++x) {
+        const at = cells + 2 * (y * 80 + x);
+        const code = HEAPU8[at];
+        const colour = TEXT_COLOURS[HEAPU8[at + 1] & 15];
+        if (!run || run.dataset.colour !== colour) {
+          run = document.createElement('span');
+          run.dataset.colour = colour;
+          run.style.color = colour;
+          run.textContent = '';
+          pre.appendChild(run);
+        }
+        run.textContent += code >= 32 && code < 127 ? String.fromCharCode(code) : ' ';
+      }
+      pre.appendChild(document.createTextNode('\n'));
+    }
+    element('screen').hidden = true;
+    pre.hidden = false;
+  };
+
+  // ---- keys, sound, fullscreen, the end ----------------------------------
+
+  q.firstKey = () => {
+    if (q.audio || typeof AudioContext == 'undefined') return;
+    try {
+      const audio = new AudioContext();
+      const oscillator = audio.createOscillator();
+      const gain = audio.createGain();
+      oscillator.type = 'square';
+      gain.gain.value = 0;
+      oscillator.connect(gain).connect(audio.destination);
+      oscillator.start();
+      // Quiet: the browser may let the audio sleep.
+      audio.suspend();
+      q.audio = { audio, oscillator, gain };
+    } catch (e) {
+      q.audio = null;
+    }
+  };
+
+  q.tone = (hertz) => {
+    if (!q.audio) return;
+    const { audio, oscillator, gain } = q.audio;
+    if (hertz > 0) {
+      oscillator.frequency.setValueAtTime(Math.min(hertz, audio.sampleRate / 2), audio.currentTime);
+      gain.gain.setValueAtTime(0.05, audio.currentTime);
+      audio.resume();
+    } else {
+      gain.gain.setValueAtTime(0, audio.currentTime);
+      audio.suspend();
+    }
+  };
+
+  q.toggleFullscreen = () => {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else element('stage').requestFullscreen().catch(() => {});
+  };
+
+  q.ended = (status) => {
+    q.exitStatus = status;
+    q.synced();
+    q.tone(0);
+    element('ended').hidden = false;
+    element('again').focus();
+  };
+
+  // ---- the player's files ----------------------------------------------------
+
+  const note = (text) => {
+    const box = element('note');
+    box.textContent = text;
+    box.hidden = !text;
+  };
+  q.note = note;
+
+  // A disk that fails: the directory and its files become read-only, so
+  // every later save fails as the game reports a failed save.
+  const storageFails = (state, text) => {
+    q.storage = state;
+    try {
+      for (const name of FS.readdir(SAVE)) if (name !== '.' && name !== '..') FS.chmod(SAVE + '/' + name, 0o444);
+      FS.chmod(SAVE, 0o555);
+    } catch (e) { /* nothing more can be done */ }
+    note(text);
+  };
+
+  // The storage is brought up to date whenever the program waits after a
+  // change (a save is whole by then), and once more at the end. A file that
+  // vanished while a sync read it (a save renamed into place) only means
+  // another sync; the storage's own refusal is a failing disk.
+  const syncNow = () => {
+    q.dirty = false;
+    q.syncing = new Promise((resolve) => {
+      const done = (error) => {
+        q.syncing = null;
+        if (error && error instanceof FS.ErrnoError && ++q.retries < 5) q.dirty = true;
+        else if (error) {
+          console.warn('Quarryfall: the files could not be kept:', error);
+          storageFails('failed', 'The browser would not keep the game\u2019s files (its storage is full or refused): nothing more is saved.');
+        } else q.retries = 0;
+        resolve();
+      };
+      try {
+        FS.syncfs(false, done);
+      } catch (e) {
+        done(e);
+      }
+    });
+  };
+
+  const syncWhenChanged = () => {
+    if (q.dirty && !q.syncing && q.storage === 'kept') syncNow();
+  };
+
+  const changed = (path) => {
+    if (path && path.startsWith(SAVE + '/')) q.dirty = true;
+  };
+
+  q.synced = async () => {
+    for (syncWhenChanged(); q.syncing; syncWhenChanged()) await q.syncing;
+  };
+
+  const watchSaves = () => {
+    const close = FS.close, write = FS.write, unlink = FS.unlink, rename = FS.rename;
+    FS.close = function (stream) {
+      const result = close.apply(this, arguments);
+      if ((stream.flags & 3) !== 0) changed(stream.path);
+      return result;
+    };
+    FS.write = function (stream) {
+      const result = write.apply(this, arguments);
+      changed(stream.path);
+      return result;
+    };
+    FS.unlink = function (path) {
+      const result = unlink.apply(this, arguments);
+      changed(path);
+      return result;
+    };
+    FS.rename = function (from, to) {
+      const result = rename.apply(this, arguments);
+      changed(to);
+      return result;
+    };
+  };
+
+  const loadSaves = () => new Promise((resolve) => {
+    if (typeof indexedDB == 'undefined' || !indexedDB) {
+      storageFails('refused', 'This browser keeps no files for pages: nothing can be saved.');
+      resolve();
+      return;
+    }
+    try {
+      FS.mount(IDBFS, {}, SAVE);
+      FS.syncfs(true, (error) => {
+        if (error) storageFails('refused', 'The browser refused to keep the game\u2019s files: nothing can be saved.');
+        else q.storage = 'kept';
+        resolve();
+      });
+    } catch (e) {
+      storageFails('refused', 'The browser refused to keep the game\u2019s files: nothing can be saved.');
+      resolve();
+    }
+  });
+
+  const loadArchive = () => fetch(ARCHIVE).then((response) => {
+    if (!response.ok) throw new Error(response.status);
+    return response.arrayBuffer();
+  }).then((bytes) => FS.writeFile(GAME + '/' + ARCHIVE, new Uint8Array(bytes)))
+    .catch(() => { /* the program says the archive is missing */ });
+
+  // The recordings among the player's files.
+  q.recordings = () => {
+    try {
+      return FS.readdir(SAVE).filter((name) => /\.qfr$/i.test(name) && FS.isFile(FS.stat(SAVE + '/' + name).mode)).sort();
+    } catch (e) {
+      return [];
+    }
+  };
+
+  // One of the player's files, or null.
+  q.readFile = (name) => {
+    try {
+      return FS.readFile(SAVE + '/' + name);
+    } catch (e) {
+      return null;
+    }
+  };
+
+  // A recording from elsewhere joins the player's: under a DOS name (eight
+  // letters and ".qfr") that no other recording has, so the chooser lists it.
+  q.addRecording = (fileName, bytes) => {
+    const stem = fileName.replace(/^.*[\\/]/, '').replace(/\.[^.]*$/, '').replace(/[^A-Za-z0-9_-]/g, '').slice(0, 8) || 'playback';
+    const taken = new Set(q.recordings().map((name) => name.toLowerCase()));
+    let name = stem + '.qfr';
+    for (let n = 1; taken.has(name.toLowerCase()); ++n) name = stem.slice(0, 8 - String(n).length - 1) + '~' + n + '.qfr';
+    try {
+      FS.writeFile(SAVE + '/' + name, bytes);
+    } catch (e) {
+      return null;
+    }
+    changed(SAVE + '/' + name);
+    syncWhenChanged();
+    return name;
+  };
+
+  // ---- the page around the game -------------------------------------------
+
+  const focusGame = () => element('screen').focus({ preventScroll: true });
+
+  const openRecordings = async (files) => {
+    const added = [];
+    for (const file of files) {
+      const name = q.addRecording(file.name, new Uint8Array(await file.arrayBuffer()));
+      if (name) added.push(name);
+    }
+    if (added.length) note(added.join(', ') + (added.length > 1 ? ' are' : ' is') +
+                           ' now among your recordings: choose (P)layback in the menu to watch it.');
+    else if (files.length) note('The recording could not be kept: the browser refused its storage.');
+    focusGame();
+  };
+
+  const listRecordings = () => {
+    const list = element('saved');
+    if (!list.hidden) {
+      list.hidden = true;
+      return;
+    }
+    list.textContent = '';
+    const names = q.recordings();
+    if (!names.length) list.textContent = 'No recordings saved yet.';
+    for (const name of names) {
+      const link = document.createElement('a');
+      link.textContent = name;
+      link.href = '#';
+      link.addEventListener('click', (event) => {
+        event.preventDefault();
+        const url = URL.createObjectURL(new Blob([q.readFile(name)], { type: 'application/octet-stream' }));
+        const download = document.createElement('a');
+        download.href = url;
+        download.download = name;
+        download.click();
+        setTimeout(() => URL.revokeObjectURL(url), 10000);
+      });
+      list.appendChild(link);
+    }
+    list.hidden = false;
+  };
+
+  const wirePage = () => {
+    element('fullscreen').addEventListener('click', () => { q.toggleFullscreen(); focusGame(); });
+    element('open').addEventListener('click', () => element('file').click());
+    element('file').addEventListener('change', (event) => {
+      openRecordings([...event.target.files]);
+      event.target.value = '';
+    });
+    element('list').addEventListener('click', listRecordings);
+    element('again').addEventListener('click', async () => {
+      await q.synced();
+      location.reload();
+    });
+    window.addEventListener('dragover', (event) => event.preventDefault());
+    window.addEventListener('drop', (event) => {
+      event.preventDefault();
+      openRecordings([...event.dataTransfer.files]);
+    });
+    focusGame();
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', wirePage);
+  else wirePage();
+
+  Module.locateFile = (path) => path;
+  Module.print = (text) => console.log(text);
+  Module.printErr = (text) => console.warn(text);
+  Module.preRun = [() => {
+    addRunDependency('quarryfall-files');
+    FS.mkdir(GAME);
+    FS.mkdir(SAVE);
+    Promise.all([loadArchive(), loadSaves()]).then(() => {
+      watchSaves();
+      removeRunDependency('quarryfall-files');
+    });
+  }];
+})();

@@ -1,0 +1,143 @@
+// The game in Debian's Chromium, end to end: the page shows exactly what the
+// headless twin shows for the same keys at the same times, keeps the
+// player's files across a reload, plays a recording from the desktop game,
+// and ends the way the game ends, even when the browser keeps no files.
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  compareWithTwin, openPage, readSavedFile, replayVerdict, runTwin, scheduleScript, scratch, startBrowser,
+} from './support.mjs';
+
+const START = 'time 12:00:00\nwait 2\n';
+
+// Hard drops until the stack reaches the top; the arrows after the end
+// acknowledge "GAME OVER!" or are ignored by the name field.
+const dropUntilGameOver = () => 'key down\nwait 3\n'.repeat(40) + 'wait 40\n';
+
+let session;
+before(async () => { session = await startBrowser(); });
+after(async () => { await session.close(); });
+
+test('the page shows what the headless twin shows: menu, a game in two views, the high-score table', async () => {
+  const script = START + 'shot menu.png\nwait 7\nshot menu-turned.png\n' +
+    'key enter\nwait 20\nkey left\nkey left\nwait 12\nshot game.png\nkey r\nwait 4\nshot game-view.png\n' +
+    dropUntilGameOver() + 'shot popup.png\ntype Ada\nkey enter\nwait 5\nkey h\nkey enter\nwait 3\nshot table.png\n';
+  const { page, errors } = await openPage(session, { start: scheduleScript(script).start });
+  const shots = await compareWithTwin(page, script);
+  assert.notDeepEqual(shots['menu.png'].rgba, shots['menu-turned.png'].rgba, 'the menu\'s colours did not turn');
+  assert.notDeepEqual(shots['game.png'].indexes, shots['game-view.png'].indexes, 'the view did not turn');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a game played with real keys leaves its score and the changed options after a reload', async () => {
+  const { page, errors } = await openPage(session);
+  await page.focus('#screen');
+  const press = async (key) => { await page.keyboard.press(key); await new Promise((done) => setTimeout(done, 60)); };
+  // One column wider, then "Save options".
+  for (const key of ['d', 'Enter', 'ArrowRight', 'q', 's', 'Enter']) await press(key);
+  // Play ('p' goes from "Save options" through Practice and Playback to
+  // Play), and drop pieces until the name is asked for ("Enter your name"
+  // in colour 10).
+  for (const key of ['p', 'p', 'p', 'Enter']) await press(key);
+  const asksForName = () => page.evaluate(() => {
+    const shown = Module.quarryfall.shownIndexes;
+    let count = 0;
+    for (let y = 117; y < 122; ++y) for (let x = 115; x < 205; ++x) count += shown[y * 320 + x] === 10;
+    return count > 30;
+  });
+  for (let i = 0; i < 150 && !(await asksForName()); ++i) await press('ArrowDown');
+  assert.ok(await asksForName(), 'the game never asked for a name');
+  await page.keyboard.type('Ada', { delay: 40 });
+  await press('Enter');
+  await page.waitForFunction(() => Module.quarryfall.readFile('highscrs.dat') !== null);
+  await page.evaluate(() => Module.quarryfall.synced());
+  assert.deepEqual(errors, []);
+  await page.close();
+
+  // A new page of the same browser: the files come back from its storage.
+  const script = START + 'key h\nkey enter\nwait 3\nshot table.png\nkey esc\nwait 2\nkey d\nkey enter\nwait 3\nshot sizes.png\n';
+  const again = await openPage(session, { start: scheduleScript(script).start });
+  const table = await readSavedFile(again.page, 'highscrs.dat');
+  const options = await readSavedFile(again.page, 'options.cfg');
+  assert.equal(table.length, 280);
+  assert.ok(table.readUInt32LE(0) > 0, 'no score in the first entry');
+  assert.equal(table.toString('latin1', 4, 7), 'Ada');
+  assert.equal(options.length, 90);
+  assert.equal(options.readInt16LE(0), 11);
+  await compareWithTwin(again.page, script, { 'highscrs.dat': table, 'options.cfg': options });
+  assert.deepEqual(again.errors, []);
+  await again.page.close();
+});
+
+// A game recorded by the desktop build: record.dat is what the save dialog
+// renames to a ".qfr".
+function desktopRecording() {
+  const dir = runTwin(START + 'key enter\nwait 5\n' + 'key left\nwait 2\nkey up\nwait 2\nkey down\nwait 4\n'.repeat(12) +
+                      'wait 60\n', {}, ['record.dat']);
+  return dir['record.dat'];
+}
+
+test('a recording from the desktop game, opened with the file button, plays to the same end as the replay', async () => {
+  const recording = desktopRecording();
+  const verdict = replayVerdict(recording);
+  assert.equal(verdict.result, 0, JSON.stringify(verdict));
+  const script = START + 'key p\nkey p\nkey enter\nwait 3\nshot chooser.png\nkey enter\n' +
+    Array.from({ length: 30 }, (_, i) => `wait 10\nshot playback-${i}.png\n`).join('');
+  const { page, errors } = await openPage(session, { start: scheduleScript(script).start });
+  const dir = scratch();
+  writeFileSync(join(dir.path, 'desk.qfr'), recording);
+  await (await page.$('#file')).uploadFile(join(dir.path, 'desk.qfr'));
+  await page.waitForFunction(() => Module.quarryfall.recordings().includes('desk.qfr'));
+  dir.remove();
+  const shots = await compareWithTwin(page, script, { 'desk.qfr': recording });
+  assert.notDeepEqual(shots['playback-0.png'].indexes, shots['chooser.png'].indexes, 'the playback did not start');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a damaged recording dropped on the page gets "Invalid Playback File"', async () => {
+  const damaged = Buffer.from(desktopRecording().subarray(0, 60));
+  const script = START + 'key p\nkey p\nkey enter\nwait 3\nkey enter\nwait 10\nshot invalid.png\n';
+  const { page, errors } = await openPage(session, { start: scheduleScript(script).start });
+  await page.evaluate((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], 'bad.qfr'));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, Array.from(damaged));
+  await page.waitForFunction(() => Module.quarryfall.recordings().includes('bad.qfr'));
+  await compareWithTwin(page, script, { 'bad.qfr': damaged });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('Quit shows the end page, which starts the game again', async () => {
+  const { page, errors } = await openPage(session);
+  await page.focus('#screen');
+  await page.keyboard.press('q');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => Module.quarryfall.exitStatus === 0);
+  assert.equal(await page.$eval('#ended', (box) => box.hidden), false);
+  await Promise.all([page.waitForNavigation(), page.click('#again')]);
+  await page.waitForFunction(() => window.Module && Module.quarryfall && Module.quarryfall.firstFrameMs !== null);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a browser that keeps no files: saving the options fails as on a failing disk', async () => {
+  const { page, errors } = await openPage(session, {
+    beforeLoad: () => Object.defineProperty(window, 'indexedDB', { get: () => undefined }),
+  });
+  await page.focus('#screen');
+  await page.keyboard.press('s');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => Module.quarryfall.exitStatus !== null);
+  assert.equal(await page.evaluate(() => Module.quarryfall.exitStatus), 0);
+  assert.match(await page.$eval('#console', (pre) => pre.textContent), /Couldn't create configuration file/);
+  assert.equal(await page.$eval('#ended', (box) => box.hidden), false);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -1,0 +1,266 @@
+// What the browser tests share: the site served on 127.0.0.1, Debian's
+// Chromium driven by puppeteer-core, the headless twin, key scripts, indexed
+// PNGs, and a driver that runs a key script in the page on a clock the test
+// moves, as the headless machine moves its virtual clock.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { inflateSync } from 'node:zlib';
+
+import { serve } from '../../tools/serve-web.mjs';
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const SITE = resolve(process.env.QF_WEB_SITE || join(ROOT, 'build/web/site'));
+const HEADLESS = resolve(process.env.QF_HEADLESS || join(ROOT, 'build/test/quarryfall-headless'));
+const MODULES = resolve(process.env.QF_WEB_MODULES || join(ROOT, 'build/web/e2e'));
+const CHROMIUM = process.env.QF_CHROMIUM || '/usr/bin/chromium';
+
+const puppeteer = createRequire(join(MODULES, 'package.json'))('puppeteer-core');
+
+const PIT_HZ = 1193182;
+const CYCLES_PER_TICK = 65536;
+
+// ---- scratch directories ----------------------------------------------------
+
+export function scratch() {
+  const path = mkdtempSync(join(tmpdir(), 'quarryfall-web-'));
+  return { path, remove: () => rmSync(path, { recursive: true, force: true }) };
+}
+
+// ---- key scripts ------------------------------------------------------------
+
+const BROWSER_KEYS = {
+  enter: 'Enter', esc: 'Escape', tab: 'Tab', backspace: 'Backspace', space: ' ', up: 'ArrowUp',
+  down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight', home: 'Home', end: 'End', pgup: 'PageUp',
+  pgdn: 'PageDown', ins: 'Insert', del: 'Delete',
+};
+
+// The commands of a key script (time, wait, key, type, shot) at their times
+// in timer cycles since midnight, as the headless machine schedules them.
+export function scheduleScript(text) {
+  let start = 0;
+  const commands = [];
+  let at = 0;
+  for (const raw of text.split('\n')) {
+    const line = raw.replace(/#.*$/, '').trim();
+    if (!line) continue;
+    const [verb, ...rest] = line.split(/\s+/);
+    const argument = rest.join(' ');
+    if (verb === 'time') {
+      const [h, m, s] = argument.split(':').map(Number);
+      start = (h * 3600 + m * 60 + s) * PIT_HZ;
+      at = start;
+    } else if (verb === 'wait') at += Number(argument) * CYCLES_PER_TICK;
+    else if (verb === 'key') {
+      const key = argument.length === 1 ? argument : BROWSER_KEYS[argument] || (/^f\d+$/.test(argument) ? 'F' + argument.slice(1) : null);
+      if (!key) throw new Error('no browser key for ' + argument);
+      commands.push({ at, kind: 'key', key });
+    } else if (verb === 'type') for (const c of argument) commands.push({ at, kind: 'key', key: c });
+    else if (verb === 'shot') commands.push({ at, kind: 'shot', file: argument });
+    else throw new Error('the browser driver does not know ' + verb);
+  }
+  return { start, commands };
+}
+
+// ---- the headless twin ------------------------------------------------------
+
+// Runs the script headless in a directory holding the site's archive and the
+// given files; the shots are read back, and the files named in `keep`.
+export function runTwin(script, files = {}, keep = []) {
+  const dir = scratch();
+  try {
+    copyFileSync(join(SITE, 'quarfal.dat'), join(dir.path, 'quarfal.dat'));
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(dir.path, name), bytes);
+    writeFileSync(join(dir.path, 'script'), script);
+    execFileSync(HEADLESS, ['run', 'script'], { cwd: dir.path, stdio: 'pipe' });
+    const shots = {};
+    for (const { kind, file } of scheduleScript(script).commands)
+      if (kind === 'shot') shots[file] = readIndexedPng(readFileSync(join(dir.path, file)));
+    for (const name of keep) shots[name] = readFileSync(join(dir.path, name));
+    return shots;
+  } finally {
+    dir.remove();
+  }
+}
+
+export function replayVerdict(bytes) {
+  const dir = scratch();
+  try {
+    writeFileSync(join(dir.path, 'desk.qfr'), bytes);
+    return JSON.parse(execFileSync(HEADLESS, ['replay', join(dir.path, 'desk.qfr')]).toString());
+  } finally {
+    dir.remove();
+  }
+}
+
+// An 8-bit indexed PNG as the headless machine writes it: the indexes and
+// the palette.
+export function readIndexedPng(bytes) {
+  let width = 0, height = 0, palette = null;
+  const data = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[9] !== 3) throw new Error('not an 8-bit indexed PNG');
+    } else if (type === 'PLTE') palette = body;
+    else if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const indexes = new Uint8Array(width * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (width + 1)];
+    for (let x = 0; x < width; ++x) {
+      const value = raw[y * (width + 1) + 1 + x];
+      const left = x ? indexes[y * width + x - 1] : 0;
+      const up = y ? indexes[(y - 1) * width + x] : 0;
+      const corner = x && y ? indexes[(y - 1) * width + x - 1] : 0;
+      const paeth = () => {
+        const p = left + up - corner, pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - corner);
+        return pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
+      };
+      const predictor = [0, left, up, (left + up) >> 1, filter === 4 ? paeth() : 0][filter];
+      indexes[y * width + x] = (value + predictor) & 255;
+    }
+  }
+  return { width, height, indexes, palette };
+}
+
+// The first pixel at which a page's shot differs from the twin's, in palette
+// indexes or in the colour the canvas shows; null when none does.
+export function firstDifference(twin, shot) {
+  for (let i = 0; i < 64000; ++i) {
+    const index = twin.indexes[i];
+    if (shot.indexes[i] !== index)
+      return `(${i % 320}, ${Math.floor(i / 320)}): index ${shot.indexes[i]}, the twin ${index}`;
+    for (let c = 0; c < 3; ++c)
+      if (shot.rgba[4 * i + c] !== twin.palette[3 * index + c])
+        return `(${i % 320}, ${Math.floor(i / 320)}): the canvas shows another colour than the twin's entry ${index}`;
+  }
+  return null;
+}
+
+// ---- the browser --------------------------------------------------------------
+
+export async function startBrowser() {
+  const server = await serve(SITE);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const profile = scratch();
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    userDataDir: profile.path,
+    args: ['--no-sandbox', '--no-first-run', '--disable-background-timer-throttling', '--mute-audio'],
+    env: { ...process.env, TZ: 'UTC' },
+  });
+  return {
+    url,
+    browser,
+    async close() {
+      await browser.close();
+      server.close();
+      profile.remove();
+    },
+  };
+}
+
+// Opens the page; `start` (timer cycles since midnight) sets its clock
+// standing there, to be moved by runScriptInPage. The page's errors are
+// collected.
+export async function openPage(session, { start = null, beforeLoad = null } = {}) {
+  const page = await session.browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  if (start !== null)
+    await page.evaluateOnNewDocument((epoch) => {
+      window.__qfClock = { ms: 0 };
+      performance.now = () => window.__qfClock.ms;
+      Date.now = () => epoch + window.__qfClock.ms;
+    }, Date.UTC(2024, 0, 1) + (start / PIT_HZ) * 1000);
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  await page.goto(session.url);
+  await page.waitForFunction(() => window.Module && Module.quarryfall && Module.quarryfall.sleeper, { timeout: 20000 });
+  return { page, errors };
+}
+
+// Runs a key script in the page as the headless machine runs it: the clock
+// moves only while the program waits, straight to the time it waits for or
+// to the next command, and the commands on the way take effect at their
+// times. Returns the shots: palette indexes shown and canvas pixels.
+export async function runScriptInPage(page, script) {
+  const { start, commands } = scheduleScript(script);
+  const shots = await page.evaluate(async (commands, start) => {
+    const q = Module.quarryfall;
+    const CYCLES_PER_MS = 1193.182;
+    const canvas = document.getElementById('screen');
+    const setClock = (cycles) => { window.__qfClock.ms = (cycles - start) / CYCLES_PER_MS; };
+    const asleep = async () => {
+      for (let i = 0; !q.sleeper; ++i) {
+        if (q.exitStatus !== null) return null;
+        await (i < 100 ? Promise.resolve() : new Promise((done) => setTimeout(done, 1)));
+      }
+      return q.sleeper;
+    };
+    const base64 = (bytes) => {
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+      return btoa(text);
+    };
+    const shots = {};
+    let now = start;
+    for (let i = 0; i < commands.length;) {
+      const sleeper = await asleep();
+      if (!sleeper) break;
+      const target = sleeper.until === Infinity ? commands[i].at : Math.round(sleeper.until * CYCLES_PER_MS);
+      while (i < commands.length && commands[i].at <= target) {
+        const command = commands[i++];
+        now = Math.max(now, command.at);
+        setClock(now);
+        if (command.kind === 'key')
+          canvas.dispatchEvent(new KeyboardEvent('keydown', { key: command.key, bubbles: true, cancelable: true }));
+        else
+          shots[command.file] = {
+            indexes: base64(q.shownIndexes),
+            rgba: base64(new Uint8Array(canvas.getContext('2d').getImageData(0, 0, 320, 200).data.buffer)),
+          };
+      }
+      now = Math.max(now, target);
+      setClock(now);
+      sleeper.wake();
+    }
+    return shots;
+  }, commands, start);
+  for (const shot of Object.values(shots)) {
+    shot.indexes = Buffer.from(shot.indexes, 'base64');
+    shot.rgba = Buffer.from(shot.rgba, 'base64');
+  }
+  return shots;
+}
+
+// The page and its twin run the script; every shot must be the same.
+export async function compareWithTwin(page, script, files = {}) {
+  const twin = runTwin(script, files);
+  const shots = await runScriptInPage(page, script);
+  for (const name of Object.keys(twin)) {
+    assert.ok(shots[name], `the page took no shot ${name}`);
+    assert.equal(firstDifference(twin[name], shots[name]), null, `${name} differs from the twin at`);
+  }
+  return shots;
+}
+
+// Reads one of the player's files as the page keeps it.
+export async function readSavedFile(page, name) {
+  const bytes = await page.evaluate((name) => {
+    const file = Module.quarryfall.readFile(name);
+    return file && Array.from(file);
+  }, name);
+  return bytes && Buffer.from(bytes);
+}
