@@ -29,7 +29,7 @@ std::string add_score(std::uint32_t score) {
     auto game_buffer = std::make_unique<ScreenBuffer>();
     // The pop-up throws away the keys that wait when it opens.
     run_until_script_ends(parse_key_script("wait 1\ntype Ada\nkey enter\nwait 2\n"),
-                          [&] { insert_high_score(*game_buffer, score, 3); });
+                          [&] { insert_high_score(*game_buffer, score, 3, settings); });
     if (place == HIGH_SCORE_COUNT) {
         if (!(high_score_table == before) || file_bytes(HIGH_SCORE_FILE) != file_before)
             return "a score that beats no entry changed the table";

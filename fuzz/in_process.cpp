@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "scores/high_scores.h"
+#include "screen/exits.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"
 
@@ -36,7 +37,7 @@ void start_in_process(const headless::Script& script) {
 void run_program(const headless::Script& script) {
     try {
         start_in_process(script);
-        saved_video_mode = platform::get_video_mode();
+        note_entry_video_mode();
         load_settings(settings);
         load_archive_index();
         load_high_scores();

@@ -7,8 +7,8 @@
 #include "replay/headless_replay.h"
 #include "replay/recording_format.h"
 #include "screen/archive.h"
+#include "replay/playback.h"
 #include "shell/program.h"
-#include "shell/screens.h"
 
 namespace fuzzing {
 namespace {

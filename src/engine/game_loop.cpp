@@ -10,6 +10,7 @@
 #include "screen/field_renderer.h"
 #include "screen/font.h"
 #include "screen/palette.h"
+#include "screen/exits.h"
 #include "shell/program.h"
 
 namespace {
@@ -391,7 +392,7 @@ void game_over(Game& game, GamePictures& pictures) {
     copy_buffer(video_memory(), *game.game_buffer);
     show_game_over_box();
     wait_for_any_key();
-    if (practice_mode == 0) insert_high_score(*game.game_buffer, game.score, game.level);
+    if (practice_mode == 0) insert_high_score(*game.game_buffer, game.score, game.level, settings);
     give_back(game, pictures);
 }
 

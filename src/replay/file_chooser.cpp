@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "replay/file_chooser.h"
+
 #include "platform/platform.h"
 #include "screen/font.h"
 #include "screen/text_input.h"
-#include "shell/program.h"
-#include "shell/screens.h"
 
 namespace {
 

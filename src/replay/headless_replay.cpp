@@ -1,7 +1,5 @@
 #include "replay/headless_replay.h"
 
-#include "shell/screens.h"
-
 PlaybackOutcome replay_unattended(const char* file_name) {
     PlaybackOptions options;
     options.unattended = true;

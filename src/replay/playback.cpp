@@ -13,8 +13,8 @@
 #include "screen/field_renderer.h"
 #include "screen/font.h"
 #include "screen/palette.h"
+#include "screen/exits.h"
 #include "shell/program.h"
-#include "shell/screens.h"
 
 namespace {
 

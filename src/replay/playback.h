@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-// Results; the main menu reports every one but PLAYBACK_OK (0, declared
-// with play_recording) as "Invalid Playback File".
+// Results; the main menu reports every one but PLAYBACK_OK as "Invalid
+// Playback File".
+constexpr std::uint8_t PLAYBACK_OK = 0;
 constexpr std::uint8_t PLAYBACK_CANNOT_OPEN = 1;
 constexpr std::uint8_t PLAYBACK_BAD_MAGIC = 9;
 constexpr std::uint8_t PLAYBACK_NO_FIRST_SPAWN = 2;
@@ -58,6 +59,10 @@ struct PlaybackOutcome {
 // Replays the file with the settings stored in it (they overwrite the
 // player's; the caller keeps a copy).
 PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& options);
+
+// Replays a saved recording for the player; PLAYBACK_OK when it was a valid
+// playback file.
+std::uint8_t play_recording(const char* file_name);
 
 // The watcher's speed keys: the right arrow one tick faster, down to 0; the
 // left arrow one tick slower, up to PLAYBACK_DELAY_MAX. Other scan codes

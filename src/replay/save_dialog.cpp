@@ -1,5 +1,7 @@
 // The save dialog: keeps the last recording under a name of the player's
 // choice with the extension ".qfr". Saving is a rename of "record.dat".
+#include "replay/save_dialog.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -9,8 +11,6 @@
 #include "replay/recording_format.h"
 #include "screen/font.h"
 #include "screen/text_input.h"
-#include "shell/program.h"
-#include "shell/screens.h"
 
 namespace {
 
@@ -105,13 +105,12 @@ SaveStep save_under(std::string_view typed, ScreenBuffer& work, const ScreenBuff
     platform::file_delete(name);
     // Without a recording (it could not be created) nothing is made.
     platform::file_rename(RECORDING_FILE_NAME, name);
-    save_playback_available = 0;
     return SaveStep::DONE;
 }
 
 }  // namespace
 
-void save_playback_dialog(const ScreenBuffer& menu_background) {
+bool save_playback_dialog(const ScreenBuffer& menu_background) {
     const OwnedScreenBuffer work = take_screen_buffer();
     for (;;) {
         draw_box(*work, menu_background, "Save Playback To :    ", "Enter filename");
@@ -120,7 +119,7 @@ void save_playback_dialog(const ScreenBuffer& menu_background) {
         std::array<char, 80> typed{};
         if (read_line(typed, SAVE_NAME_MAX, "", INPUT_CURSOR, INPUT_COLUMN, INPUT_ROW, video_memory(), *work) ==
             INPUT_ESCAPE)
-            return;
-        if (save_under(typed.data(), *work, menu_background) == SaveStep::DONE) return;
+            return false;
+        if (save_under(typed.data(), *work, menu_background) == SaveStep::DONE) return true;
     }
 }

@@ -8,8 +8,6 @@
 #include "scores/high_scores.h"
 #include "screen/font.h"
 #include "screen/text_input.h"
-#include "shell/program.h"
-#include "shell/screens.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include "platform/little_endian.h"
 #include "platform/platform.h"
-#include "shell/program.h"
 
 HighScoreTable high_score_table;
 
@@ -76,12 +75,13 @@ void add_high_score_entry(HighScoreTable& table, int place, const HighScoreName&
     entry.field_height = static_cast<std::uint8_t>(game_settings.field_height);
 }
 
-void insert_high_score(ScreenBuffer& game_buffer, std::uint32_t score, int end_level) {
+void insert_high_score(ScreenBuffer& game_buffer, std::uint32_t score, int end_level,
+                       const Settings& game_settings) {
     const int place = high_score_place(high_score_table, score);
     if (place == HIGH_SCORE_COUNT) return;
     HighScoreName name{};
     enter_high_score_name(game_buffer, name);
-    add_high_score_entry(high_score_table, place, name, score, end_level, settings);
+    add_high_score_entry(high_score_table, place, name, score, end_level, game_settings);
     save_high_scores();
 }
 

@@ -51,12 +51,16 @@ void add_high_score_entry(HighScoreTable& table, int place, const HighScoreName&
 
 // After a normal game's "GAME OVER!": a score that beats an entry asks for
 // the player's name on the game screen (game_buffer holds it), enters the
-// table and saves it.
-void insert_high_score(ScreenBuffer& game_buffer, std::uint32_t score, int end_level);
+// table with the size and start level of the game's settings, and saves it.
+void insert_high_score(ScreenBuffer& game_buffer, std::uint32_t score, int end_level,
+                       const Settings& game_settings);
 
 // The pop-up on the game screen that asks for the name (18 characters at
 // most, zero-terminated).
 void enter_high_score_name(ScreenBuffer& game_buffer, HighScoreName& name);
+
+// The table screen over the menu picture, until a key.
+void show_high_scores(const ScreenBuffer& menu_background);
 
 // Writes "highscrs.dat" through a temporary file, so the old file survives
 // any failure. Returns false when it could not be written.

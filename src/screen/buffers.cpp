@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "screen/exits.h"
+
 const Sprite5 BOMB_SPRITE = {
     0, 0, 12,  0,   0,
     0, 9, 12,  9,   0,
@@ -15,6 +17,12 @@ const Sprite5 BOMB_SPRITE = {
 OwnedScreenBuffer allocate_screen_buffer() {
     if (!platform::heap_grants(sizeof(ScreenBuffer))) return nullptr;
     return OwnedScreenBuffer(new (std::nothrow) ScreenBuffer{});
+}
+
+OwnedScreenBuffer take_screen_buffer() {
+    OwnedScreenBuffer buffer = allocate_screen_buffer();
+    if (!buffer) fatal_out_of_memory();
+    return buffer;
 }
 
 void copy_buffer(ScreenBuffer& dst, const ScreenBuffer& src) {

@@ -10,6 +10,10 @@
 #include "platform/platform.h"
 #include "screen/archive.h"
 #include "screen/font.h"
+#include "replay/file_chooser.h"
+#include "replay/playback.h"
+#include "replay/save_dialog.h"
+#include "scores/high_scores.h"
 #include "screen/palette.h"
 #include "shell/program.h"
 #include "shell/screens.h"
@@ -124,7 +128,9 @@ void carry_out_item(MainMenu& menu) {
         case ITEM_OPTIONS: run_without_work_buffer(menu, [&] { run_options_menu(background); }); break;
         case ITEM_HIGHSCORES: run_without_work_buffer(menu, [&] { show_high_scores(background); }); break;
         case ITEM_SAVE_PLAYBACK:
-            run_without_work_buffer(menu, [&] { save_playback_dialog(background); });
+            run_without_work_buffer(menu, [&] {
+                if (save_playback_dialog(background)) save_playback_available = 0;
+            });
             menu.cursor = ITEM_PLAY;
             break;
         case ITEM_SAVE_OPTIONS: save_settings(); break;

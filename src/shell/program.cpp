@@ -2,25 +2,24 @@
 #include "shell/program.h"
 
 #include "platform/platform.h"
+#include "replay/recording_format.h"
 #include "scores/high_scores.h"
+#include "screen/exits.h"
 #include "shell/main_menu.h"
 
 Settings settings;
 ArchiveIndex archive_index;
-std::uint8_t saved_video_mode = 0;
 std::uint16_t practice_mode = 0;
 std::uint16_t recording_active = 0;
 std::uint16_t save_playback_available = 0;
 
 namespace {
 
-constexpr const char* RECORDING_FILE = "record.dat";
-
 bool archive_exists() { return platform::file_open(ARCHIVE_NAME, "rb") != nullptr; }
 
 // The end of a start-up without a usable archive: one white line.
 [[noreturn]] void leave_without_archive(const char* message) {
-    platform::set_video_mode(saved_video_mode);
+    restore_entry_video_mode();
     platform::console_set_colour(15);
     platform::console_print(message);
     platform::console_set_colour(7);
@@ -33,7 +32,7 @@ void load_archive_index() { read_archive_index(ARCHIVE_NAME, archive_index); }
 
 void program_entry() {
     platform::set_break_handler(on_ctrl_break);
-    saved_video_mode = platform::get_video_mode();
+    note_entry_video_mode();
     if (!archive_exists()) leave_without_archive("Can't find \"quarfal.dat\"! \r\n");
     // A cut or damaged archive would give black screens; it is checked before
     // any other file is touched.
@@ -45,38 +44,19 @@ void program_entry() {
 }
 
 void shut_down() {
-    platform::set_video_mode(saved_video_mode);
-    platform::file_delete(RECORDING_FILE);
+    restore_entry_video_mode();
+    platform::file_delete(RECORDING_FILE_NAME);
     platform::exit_program(0);
 }
 
 void on_ctrl_break() {
-    platform::set_video_mode(saved_video_mode);
+    restore_entry_video_mode();
     platform::exit_program(0);
-}
-
-void fatal_out_of_memory() {
-    platform::set_video_mode(saved_video_mode);
-    platform::console_set_colour(15);
-    platform::console_print("Not enough memory!\n\r");
-    platform::console_print("Try removing resident programs from memory (TSRs).....\n\r");
-    platform::console_print("or rebooting your computer...\n\r");
-    platform::console_set_colour(10);
-    platform::console_print("Quarryfall will be waiting for you....!\n\r");
-    platform::read_key();
-    platform::console_set_colour(7);
-    platform::exit_program(1);
 }
 
 void save_settings() {
     if (write_settings_file(settings)) return;
-    platform::set_video_mode(saved_video_mode);
+    restore_entry_video_mode();
     platform::console_print("Couldn't create configuration file");
     platform::exit_program(0);
-}
-
-OwnedScreenBuffer take_screen_buffer() {
-    OwnedScreenBuffer buffer = allocate_screen_buffer();
-    if (!buffer) fatal_out_of_memory();
-    return buffer;
 }

@@ -9,7 +9,6 @@
 
 extern Settings settings;
 extern ArchiveIndex archive_index;
-extern std::uint8_t saved_video_mode;
 
 // Set by the main menu before each Play or Practice game.
 extern std::uint16_t practice_mode;
@@ -27,10 +26,6 @@ void load_archive_index();
 // The exits.
 [[noreturn]] void shut_down();
 [[noreturn]] void on_ctrl_break();
-[[noreturn]] void fatal_out_of_memory();
 
 // Saves the settings; a file that cannot be written ends the program.
 void save_settings();
-
-// A screen buffer from the heap, or the out-of-memory exit.
-OwnedScreenBuffer take_screen_buffer();

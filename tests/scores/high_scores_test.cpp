@@ -5,7 +5,6 @@
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "shell/program.h"
 #include "support/headless_run.h"
 #include "support/temp_cwd.h"
 
@@ -123,16 +122,16 @@ protected:
         ASSERT_TRUE(headless::parse_script(text, script, error)) << error;
         headless::start_machine(script);
         platform::set_break_handler(throw_script_ended);
-        settings = Settings{};
-        set_default_settings(settings);
+        set_default_settings(game_settings);
         high_score_table = HighScoreTable{};
     }
     ScreenBuffer game_buffer{};
+    Settings game_settings;
 };
 
 TEST_F(HighScoreInsertion, AScoreOfZeroOnAnEmptyTableAsksForNothing) {
     start("type abc\nwait 5\n");
-    insert_high_score(game_buffer, 0, 3);
+    insert_high_score(game_buffer, 0, 3, game_settings);
     EXPECT_EQ(high_score_table, HighScoreTable{});
     EXPECT_FALSE(std::filesystem::exists(HIGH_SCORE_FILE));
     EXPECT_TRUE(platform::key_waiting());  // no key was read
@@ -141,8 +140,8 @@ TEST_F(HighScoreInsertion, AScoreOfZeroOnAnEmptyTableAsksForNothing) {
 // Keys typed before the pop-up are thrown away; Esc still makes the entry.
 TEST_F(HighScoreInsertion, TheNameTypedAfterThePopUpIsEnteredAndSaved) {
     start("type xyz\nwait 3\ntype Ann Lee\nkey esc\nwait 5\n");
-    settings.field_width = 12;
-    insert_high_score(game_buffer, 1, 2);
+    game_settings.field_width = 12;
+    insert_high_score(game_buffer, 1, 2, game_settings);
     const HighScoreEntry& entry = high_score_table[0];
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.name.data())), "Ann Lee");
     EXPECT_EQ(entry.score, 1u);
@@ -156,7 +155,7 @@ TEST_F(HighScoreInsertion, TheNameTypedAfterThePopUpIsEnteredAndSaved) {
 
 TEST_F(HighScoreInsertion, TheNameHoldsEighteenCharactersAndItsEndingZero) {
     start("wait 1\ntype abcdefghij\nwait 1\ntype klmnopqrstu\nwait 1\nkey enter\nwait 30\n");
-    insert_high_score(game_buffer, 5, 0);
+    insert_high_score(game_buffer, 5, 0, game_settings);
     const HighScoreName& name = high_score_table[0].name;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.data()), name.size()),
               std::string("abcdefghijklmnopqr\0", 19));
