@@ -12,7 +12,7 @@
 #include "replay/headless_replay.h"
 #include "scratch_dir.h"
 #include "shell/program.h"
-#include "shell/settings.h"
+#include "shell/settings_file.h"
 
 namespace {
 

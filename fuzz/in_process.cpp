@@ -9,6 +9,7 @@
 #include "screen/exits.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"
+#include "shell/settings_file.h"
 
 namespace fuzzing {
 namespace {

@@ -23,8 +23,8 @@ bool is_playback_result(std::uint8_t result) {
 std::string check_outcome(const PlaybackOutcome& outcome) {
     if (!is_playback_result(outcome.result)) return "a replay gave a result the playback does not have";
     if (outcome.result != PLAYBACK_OK) return {};
-    if (outcome.field_width < RECORDING_MIN_WIDTH || outcome.field_width > RECORDING_MAX_WIDTH ||
-        outcome.field_height < RECORDING_MIN_HEIGHT || outcome.field_height > RECORDING_MAX_HEIGHT)
+    if (outcome.field_width < PRACTICE_MIN_WIDTH || outcome.field_width > PRACTICE_MAX_WIDTH ||
+        outcome.field_height < PRACTICE_MIN_HEIGHT || outcome.field_height > PRACTICE_MAX_HEIGHT)
         return "a replay ran on a field the game cannot have";
     if (outcome.settled.size() != static_cast<std::size_t>(outcome.field_width * outcome.field_height))
         return "a replay left a field of another size than it names";

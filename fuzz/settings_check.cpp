@@ -5,7 +5,7 @@
 #include "fuzz/harness.h"
 #include "fuzz/in_process.h"
 #include "screen/archive.h"
-#include "shell/settings.h"
+#include "shell/settings_file.h"
 
 namespace fuzzing {
 namespace {

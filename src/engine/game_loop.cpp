@@ -15,13 +15,7 @@
 
 namespace {
 
-constexpr int SQUARE_SHAPE = 6;  // the Rotate key leaves it alone
 constexpr int STARTING_ROW_SHAPES = 30;
-
-KeyCode lower_case(std::uint8_t character) {
-    if (character >= 'A' && character <= 'Z') return static_cast<KeyCode>(character - 'A' + 'a');
-    return character;
-}
 
 // One key and, for an extended key, its scan code.
 void wait_for_any_key() {
@@ -44,11 +38,6 @@ void show_game_over_box() {
 }
 
 }  // namespace
-
-int level_fall_delay(int level) {
-    if (level >= 0 && level < MAX_LEVEL) return LEVEL_TABLE[static_cast<std::size_t>(level)].fall_delay;
-    return TOP_LEVEL_FALL_DELAY;
-}
 
 LastGameResult last_game_result;
 
@@ -206,7 +195,7 @@ bool gravity_due(Game& game, std::uint32_t now) {
 
 PassEnd key_phase(Game& game) {
     if (!platform::key_waiting()) return PassEnd::GO_ON;
-    const KeyCode character = lower_case(platform::read_key());
+    const KeyCode character = lower_case_key(platform::read_key());
     if (recording_active == 1) record_key_event(game, static_cast<std::uint8_t>(character));
     KeyCode code = character;
     if (character == 0) {

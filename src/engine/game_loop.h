@@ -9,44 +9,14 @@
 #include <vector>
 
 #include "engine/game.h"
+#include "engine/levels.h"
+#include "engine/settings.h"
 #include "screen/buffers.h"
-#include "shell/settings.h"
-
-struct LevelRow {
-    std::int8_t lines_needed;  // total rows of the game at which the level rises
-    std::int8_t fall_delay;    // ticks between two gravity steps
-};
-
-constexpr int MAX_LEVEL = 9;
-// Level index 8 moves on at its next row: its threshold was always below
-// any total a game can reach there.
-constexpr std::array<LevelRow, MAX_LEVEL> LEVEL_TABLE = {{
-    {50, 20}, {50, 15}, {30, 10}, {40, 9}, {50, 8}, {60, 7}, {40, 6}, {30, 5}, {-24, 4},
-}};
-// The last level goes on getting faster.
-constexpr std::int16_t TOP_LEVEL_FALL_DELAY = 3;
-
-constexpr int PRACTICE_MIN_WIDTH = 5;
-constexpr int PRACTICE_MAX_WIDTH = 20;
-constexpr int PRACTICE_MIN_HEIGHT = 5;
-constexpr int PRACTICE_MAX_HEIGHT = 25;
-
-constexpr KeyCode KEY_ESC = 0x1B;
-constexpr KeyCode KEY_QUIT = 'q';
-constexpr KeyCode KEY_VIEW = 'r';
-constexpr KeyCode KEY_PAUSE = 'p';
-constexpr KeyCode KEY_NARROWER = 'a';
-constexpr KeyCode KEY_WIDER = 'd';
-constexpr KeyCode KEY_SHORTER = 'w';
-constexpr KeyCode KEY_TALLER = 'x';
 
 constexpr std::uint8_t GAME_OVER_BOX_COLOUR = 0;
 constexpr std::uint8_t GAME_OVER_FRAME_COLOUR = 15;
 constexpr std::uint8_t GAME_OVER_TEXT_COLOUR = 32;
 constexpr std::uint8_t PAUSE_TEXT_COLOUR = 10;
-
-// The fall delay of a level index 0..9.
-int level_fall_delay(int level);
 
 // Runs one game with the settings, practice_mode and recording_active in
 // force.

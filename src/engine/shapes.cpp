@@ -37,7 +37,7 @@ const std::array<ShapeDef, SHAPE_COUNT> SHAPE_TABLE = {{
 
 RotationKind rotation_kind(int shape) {
     switch (shape) {
-        case 6:
+        case SQUARE_SHAPE:
             return RotationKind::NONE;
         case 0: case 3: case 4: case 8: case 9: case 21: case 22:
             return RotationKind::ALTERNATE;

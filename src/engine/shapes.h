@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "engine/random.h"
-#include "shell/settings.h"
+#include "engine/settings.h"
 
 constexpr int BASIC_SHAPE_COUNT = 7;
+// The square: the Rotate key leaves it alone.
+constexpr int SQUARE_SHAPE = 6;
 constexpr int MAX_SHAPE_OFFSETS = 13;
 
 struct ShapeOffset {

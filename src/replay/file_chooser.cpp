@@ -10,8 +10,10 @@
 
 #include "replay/file_chooser.h"
 
+#include "engine/keys.h"
 #include "platform/platform.h"
 #include "screen/font.h"
+#include "screen/palette.h"
 #include "screen/text_input.h"
 
 namespace {
@@ -23,8 +25,7 @@ constexpr int CHOOSER_NAME_MAX = 12;
 constexpr std::size_t SHOWN_NAME_MAX = 23;
 constexpr int INPUT_COLUMN = 26, INPUT_ROW = 26;
 constexpr std::uint8_t ACTIVE_FRAME = 14, IDLE_FRAME = 15;
-constexpr std::uint8_t TEXT_COLOUR = 15, BAR_COLOUR = 33, NONE_FOUND_COLOUR = 11;
-constexpr std::uint8_t CHAR_TAB = 9, CHAR_ENTER = 13, CHAR_LINE_FEED = 10, CHAR_ESC = 27;
+constexpr std::uint8_t TEXT_COLOUR = 15, NONE_FOUND_COLOUR = 11;
 
 using ChosenName = std::array<char, 80>;
 
@@ -37,7 +38,7 @@ struct Chooser {
 };
 
 bool name_before(const std::string& a, const std::string& b) {
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    const auto lower = [](char c) { return lower_case_key(static_cast<unsigned char>(c)); };
     const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                                    [&](char x, char y) { return lower(x) < lower(y); });
     const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
@@ -99,7 +100,7 @@ void draw_list(Chooser& chooser, ScreenBuffer& work) {
     chooser.last_row = row - 1;
     chooser.cursor = std::min(chooser.cursor, chooser.last_row);
     const int c = chooser.cursor;
-    fill_rect(91, 60 + 6 * c, 231, 65 + 6 * c, BAR_COLOUR, work);
+    fill_rect(91, 60 + 6 * c, 231, 65 + 6 * c, HIGHLIGHT_BAR_COLOUR, work);
     draw_text(91, 60 + 6 * c, shown_name(chooser.files[static_cast<std::size_t>(chooser.top + c)]), work,
               TEXT_COLOUR);
 }
@@ -175,18 +176,18 @@ std::string choose(Chooser& chooser, ScreenBuffer& work, const ScreenBuffer& men
             continue;
         }
         switch (key.code) {
-            case CHAR_ENTER:
-            case CHAR_LINE_FEED:
+            case KEY_ENTER:
+            case KEY_LINE_FEED:
                 return chooser.files[static_cast<std::size_t>(chooser.top + chooser.cursor)];
-            case CHAR_TAB: {
+            case KEY_TAB: {
                 std::string chosen;
                 const NameWindowEnd end = run_name_window(chooser, work, chosen);
                 if (end == NameWindowEnd::CHOSEN) return chosen;
                 if (end == NameWindowEnd::LEFT) return {};
                 break;
             }
-            case 'q':
-            case CHAR_ESC:
+            case KEY_QUIT:
+            case KEY_ESC:
                 return {};
             default:
                 break;

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int SQUARE_SHAPE = 6;  // the Rotate key leaves it alone
 constexpr unsigned PAUSE_MS_PER_TICK = 55;
 constexpr std::uint8_t FINISHED_AFTER_QUIT_COLOUR = 10;
 constexpr std::uint8_t FINISHED_AT_END_COLOUR = 11;

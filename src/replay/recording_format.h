@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "shell/settings.h"
+#include "engine/settings.h"
 
 constexpr std::size_t PLAYBACK_HEADER_BYTES = 129;
 constexpr std::size_t PLAYBACK_TITLE_BYTES = 30;
@@ -27,10 +27,6 @@ constexpr std::uint8_t KIND_BOUNCING = 0xFF;
 // Set on every KEY and SCAN byte, and on no position byte.
 constexpr std::uint8_t KEY_MARK = 0x80;
 constexpr int ROW_NEG_BASE = 40;
-
-// The sizes a recording may have: what the grids and the renderer can take.
-constexpr int RECORDING_MIN_WIDTH = 5, RECORDING_MAX_WIDTH = 20;
-constexpr int RECORDING_MIN_HEIGHT = 5, RECORDING_MAX_HEIGHT = 25;
 
 struct PlaybackHeader {
     std::array<char, PLAYBACK_TITLE_BYTES> title{};  // the title, its NUL, one reserved byte

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/keys.h"
 #include "platform/platform.h"
 #include "replay/recording_format.h"
 #include "screen/font.h"
@@ -31,7 +32,7 @@ std::uint8_t read_lowered_key() {
         platform::read_key();
         return 0;
     }
-    return character >= 'A' && character <= 'Z' ? static_cast<std::uint8_t>(character - 'A' + 'a') : character;
+    return static_cast<std::uint8_t>(lower_case_key(character));
 }
 
 void draw_box(ScreenBuffer& work, const ScreenBuffer& menu_background, std::string_view first,

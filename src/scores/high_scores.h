@@ -6,7 +6,7 @@
 #include <span>
 
 #include "screen/buffers.h"
-#include "shell/settings.h"
+#include "engine/settings.h"
 
 constexpr int HIGH_SCORE_COUNT = 10;
 constexpr std::size_t HIGH_SCORE_ENTRY_BYTES = 28;

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <span>
 
+// The entry of the highlight bar of every menu and list.
+constexpr std::uint8_t HIGHLIGHT_BAR_COLOUR = 33;
+
 // The count, then the entries.
 constexpr std::array<std::uint8_t, 8> RESERVED_COLOURS = {7, 8, 9, 10, 11, 12, 14, 1};
 

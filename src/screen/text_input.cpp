@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/keys.h"
 #include "platform/platform.h"
 #include "screen/font.h"
 
 namespace {
 
-constexpr std::uint8_t CHAR_BACKSPACE = 8, CHAR_TAB = 9, CHAR_ENTER = 13, CHAR_ESC = 27;
 constexpr std::uint8_t FIRST_TEXT_CHAR = 32;
 constexpr unsigned BEEP_HERTZ = 100, BEEP_MS = 50;
 constexpr int CURSOR_WIDTH = 6;
@@ -130,9 +130,9 @@ std::uint8_t read_line(std::span<char> buffer, int max_length, std::string_view 
             continue;
         }
         if (key.code >= FIRST_TEXT_CHAR) add_character(field, key.code);
-        else if (key.code == CHAR_ENTER) return INPUT_ENTER;
-        else if (key.code == CHAR_ESC) return INPUT_ESCAPE;
-        else if (key.code == CHAR_TAB && mode == INPUT_CURSOR_TAB) return INPUT_TAB;
-        else if (key.code == CHAR_BACKSPACE) remove_character(field);
+        else if (key.code == KEY_ENTER) return INPUT_ENTER;
+        else if (key.code == KEY_ESC) return INPUT_ESCAPE;
+        else if (key.code == KEY_TAB && mode == INPUT_CURSOR_TAB) return INPUT_TAB;
+        else if (key.code == KEY_BACKSPACE) remove_character(field);
     }
 }

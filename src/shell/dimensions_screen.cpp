@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/settings.h"
 #include "platform/platform.h"
 #include "screen/font.h"
 #include "shell/program.h"
@@ -12,11 +13,7 @@
 
 namespace {
 
-// The practice game's resize keys keep the same bounds; the renderer, the
-// grids, recordings and the high-score table hold every size within them.
-constexpr int MIN_WIDTH = 5, MAX_WIDTH = 20, MIN_HEIGHT = 5, MAX_HEIGHT = 25;
 constexpr int GRID_X = 100, GRID_Y = 80, GRID_SPAN = 100;
-constexpr std::uint8_t CHAR_ESC = 27;
 // The width goes with the bottom edge, the height with the right one.
 constexpr std::uint8_t WIDTH_COLOUR = 48, HEIGHT_COLOUR = 33, LINE_COLOUR = 15;
 
@@ -45,10 +42,10 @@ void step_size(std::int16_t& value, int step, int low, int high) {
 
 void resize_field(std::uint8_t scan) {
     switch (scan) {
-        case platform::SCAN_RIGHT: step_size(settings.field_width, +1, MIN_WIDTH, MAX_WIDTH); break;
-        case platform::SCAN_LEFT: step_size(settings.field_width, -1, MIN_WIDTH, MAX_WIDTH); break;
-        case platform::SCAN_UP: step_size(settings.field_height, +1, MIN_HEIGHT, MAX_HEIGHT); break;
-        case platform::SCAN_DOWN: step_size(settings.field_height, -1, MIN_HEIGHT, MAX_HEIGHT); break;
+        case platform::SCAN_RIGHT: step_size(settings.field_width, +1, PRACTICE_MIN_WIDTH, PRACTICE_MAX_WIDTH); break;
+        case platform::SCAN_LEFT: step_size(settings.field_width, -1, PRACTICE_MIN_WIDTH, PRACTICE_MAX_WIDTH); break;
+        case platform::SCAN_UP: step_size(settings.field_height, +1, PRACTICE_MIN_HEIGHT, PRACTICE_MAX_HEIGHT); break;
+        case platform::SCAN_DOWN: step_size(settings.field_height, -1, PRACTICE_MIN_HEIGHT, PRACTICE_MAX_HEIGHT); break;
         default: break;
     }
 }
@@ -62,7 +59,7 @@ void run_dimensions_screen(const ScreenBuffer& menu_background) {
         if (redraw) draw_dimensions(menu_background, *work);
         redraw = false;
         const std::uint8_t key = platform::read_key();
-        if (key == 'q' || key == 'Q' || key == CHAR_ESC) return;
+        if (is_leave_key(key)) return;
         if (key == 0) {
             resize_field(platform::read_key());
             redraw = true;

@@ -3,7 +3,6 @@
 #include "shell/main_menu.h"
 
 #include <array>
-#include <cctype>
 #include <string_view>
 
 #include "engine/game_loop.h"
@@ -56,7 +55,7 @@ struct MainMenu {
 void draw_menu(MainMenu& menu) {
     ScreenBuffer& work = *menu.work;
     copy_buffer(work, *menu.background);
-    fill_rect(0, 44 + 15 * menu.cursor, 319, 53 + 15 * menu.cursor, 33, work);
+    fill_rect(0, 44 + 15 * menu.cursor, 319, 53 + 15 * menu.cursor, HIGHLIGHT_BAR_COLOUR, work);
     for (int i = 0; i < MENU_ITEM_COUNT; ++i) {
         std::uint8_t colour = MENU_ITEMS[i].colour;
         if (i == ITEM_SAVE_PLAYBACK && save_playback_available == 1) colour = 15;
@@ -180,8 +179,8 @@ void apply_hotkey(MainMenu& menu, std::uint8_t key) {
 }
 
 void handle_menu_key(MainMenu& menu) {
-    const auto key = static_cast<std::uint8_t>(std::tolower(platform::read_key()));
-    if (key == 13 || key == 10) carry_out_item(menu);
+    const auto key = static_cast<std::uint8_t>(lower_case_key(platform::read_key()));
+    if (key == KEY_ENTER || key == KEY_LINE_FEED) carry_out_item(menu);
     if (key == 0) {
         const std::uint8_t scan = platform::read_key();
         if (scan == platform::SCAN_DOWN) move_bar(menu, +1);

@@ -7,8 +7,10 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/levels.h"
 #include "platform/platform.h"
 #include "screen/font.h"
+#include "screen/palette.h"
 #include "shell/program.h"
 #include "shell/screens.h"
 
@@ -18,8 +20,7 @@ constexpr int LINE_LEVEL = 0, LINE_PREVIEW = 1, LINE_MODE = 2, LINE_ROWS = 3, LI
               LINE_RECORDING = 6, LINE_KEYS = 7, LINE_QUIT = 8;
 constexpr int OPTION_LINE_COUNT = 9;
 
-constexpr std::uint8_t TEXT_COLOUR = 14, BAR_COLOUR = 33;
-constexpr std::uint8_t CHAR_LINE_FEED = 10, CHAR_ENTER = 13, CHAR_ESC = 27;
+constexpr std::uint8_t TEXT_COLOUR = 14;
 
 struct OptionLine {
     std::string_view text;
@@ -54,8 +55,8 @@ MenuKey read_menu_key() {
     return {false, static_cast<std::uint8_t>(lower_case_key(character))};
 }
 
-bool is_enter(const MenuKey& key) { return !key.extended && (key.code == CHAR_ENTER || key.code == CHAR_LINE_FEED); }
-bool is_esc(const MenuKey& key) { return !key.extended && key.code == CHAR_ESC; }
+bool is_enter(const MenuKey& key) { return !key.extended && (key.code == KEY_ENTER || key.code == KEY_LINE_FEED); }
+bool is_esc(const MenuKey& key) { return !key.extended && key.code == KEY_ESC; }
 bool is_arrow(const MenuKey& key, std::uint8_t scan) { return key.extended && key.code == scan; }
 
 // Only the two stored values of a switch have a text.
@@ -86,7 +87,7 @@ std::string value_text(int line) {
 
 void draw_options(const ScreenBuffer& menu_background, int cursor, ScreenBuffer& work) {
     copy_buffer(work, menu_background);
-    fill_rect(0, 43 + 15 * cursor, 319, 52 + 15 * cursor, BAR_COLOUR, work);
+    fill_rect(0, 43 + 15 * cursor, 319, 52 + 15 * cursor, HIGHLIGHT_BAR_COLOUR, work);
     for (int line = 0; line < OPTION_LINE_COUNT; ++line) {
         const int y = 45 + 15 * line;
         draw_text(1, y, OPTION_LINES[line].text, work, TEXT_COLOUR);
@@ -108,13 +109,13 @@ struct PickerLayout {
     int shown_offset;        // added to the index for the number shown
 };
 
-constexpr PickerLayout LEVEL_PICKER = {250, 53, 300, 116, 252, 55, 299, 10, "Level ", 1};
-constexpr PickerLayout ROWS_PICKER = {251, 98, 260, 132, 253, 100, 259, 5, "", 0};
+constexpr PickerLayout LEVEL_PICKER = {250, 53, 300, 116, 252, 55, 299, MAX_LEVEL + 1, "Level ", 1};
+constexpr PickerLayout ROWS_PICKER = {251, 98, 260, 132, 253, 100, 259, MAX_STARTING_ROWS + 1, "", 0};
 
 void draw_picker(const PickerLayout& layout, int chosen, ScreenBuffer& work) {
     fill_rect(layout.box_x1, layout.box_y1, layout.box_x2, layout.box_y2, 0, work);
-    frame_rect(layout.box_x1, layout.box_y1, layout.box_x2, layout.box_y2, BAR_COLOUR, work);
-    fill_rect(layout.text_x, layout.first_y + 6 * chosen, layout.bar_x2, layout.first_y + 5 + 6 * chosen, BAR_COLOUR,
+    frame_rect(layout.box_x1, layout.box_y1, layout.box_x2, layout.box_y2, HIGHLIGHT_BAR_COLOUR, work);
+    fill_rect(layout.text_x, layout.first_y + 6 * chosen, layout.bar_x2, layout.first_y + 5 + 6 * chosen, HIGHLIGHT_BAR_COLOUR,
               work);
     for (int i = 0; i < layout.count; ++i)
         draw_text(layout.text_x, layout.first_y + 6 * i,
@@ -139,8 +140,8 @@ std::optional<int> pick_value(const PickerLayout& layout, int current, ScreenBuf
 
 void draw_key_box(int row, ScreenBuffer& work) {
     fill_rect(161, 108, 301, 142, 0, work);
-    frame_rect(161, 108, 301, 142, BAR_COLOUR, work);
-    fill_rect(163, 110 + 6 * row, 210, 115 + 6 * row, BAR_COLOUR, work);
+    frame_rect(161, 108, 301, 142, HIGHLIGHT_BAR_COLOUR, work);
+    fill_rect(163, 110 + 6 * row, 210, 115 + 6 * row, HIGHLIGHT_BAR_COLOUR, work);
     for (int i = 0; i < ACTION_KEY_COUNT; ++i) {
         draw_text(163, 110 + 6 * i, KEY_ACTION_NAMES[i], work, 10);
         draw_text(235, 110 + 6 * i, key_name(settings.keys[i]), work, 13);
@@ -233,8 +234,8 @@ std::string key_name(KeyCode code) {
             default: return "";
         }
     }
-    if (code == ' ') return "SpaceBar";
-    if (code == CHAR_LINE_FEED || code == CHAR_ENTER) return "Enter";
+    if (code == KEY_SPACE) return "SpaceBar";
+    if (code == KEY_LINE_FEED || code == KEY_ENTER) return "Enter";
     return std::string(1, static_cast<char>(code));
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/settings.h"
+#include "engine/settings.h"
 
 // The text shown for a key: the four arrows by name, "SpaceBar", "Enter",
 // an ordinary key as its character, nothing for another extended key.

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int EXTRA_SHAPE_COUNT = SHAPE_COUNT - BASIC_SHAPE_COUNT;
 constexpr int GRID_COLUMNS = 8;
-constexpr std::uint8_t CHAR_ESC = 27;
 
 struct Origin {
     int x, y;
@@ -79,8 +78,8 @@ void run_piece_selection(const ScreenBuffer& menu_background) {
     for (;;) {
         draw_selection(menu_background, cursor, *work);
         const std::uint8_t key = platform::read_key();
-        if (key == 'q' || key == 'Q' || key == CHAR_ESC) return;
-        if (key == ' ') toggle_shape(cursor);
+        if (is_leave_key(key)) return;
+        if (key == KEY_SPACE) toggle_shape(cursor);
         if (key == 0) cursor = move_cursor(cursor, platform::read_key());
     }
 }

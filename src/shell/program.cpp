@@ -6,6 +6,7 @@
 #include "scores/high_scores.h"
 #include "screen/exits.h"
 #include "shell/main_menu.h"
+#include "shell/settings_file.h"
 
 Settings settings;
 ArchiveIndex archive_index;

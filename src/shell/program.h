@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "screen/archive.h"
-#include "shell/settings.h"
+#include "engine/settings.h"
 
 extern Settings settings;
 extern ArchiveIndex archive_index;

@@ -19,7 +19,7 @@
 #include "platform/platform.h"
 #include "screen/buffers.h"
 #include "shell/program.h"
-#include "shell/settings.h"
+#include "engine/settings.h"
 
 using XY = std::pair<int, int>;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/options_menu.h"
-#include "shell/settings.h"
+#include "engine/settings.h"
 
 namespace {
 

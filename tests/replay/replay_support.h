@@ -18,7 +18,7 @@
 #include "engine/shapes.h"
 #include "platform/platform.h"
 #include "replay/recording_format.h"
-#include "shell/settings.h"
+#include "engine/settings.h"
 #include "support/headless_run.h"
 
 // ---- JSON lines ---------------------------------------------------------------

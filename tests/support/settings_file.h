@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "shell/settings.h"
+#include "engine/settings.h"
 #include "support/headless_run.h"
 
 inline void write_settings(const GameDir& dir, const std::function<void(Settings&)>& change) {

@@ -1,24 +1,18 @@
-// The settings record and "options.cfg".
-#include "shell/settings.h"
+// The settings record: its bytes, its defaults and its repair.
+#include "engine/settings.h"
 
 #include <algorithm>
-#include <string>
 
+#include "engine/levels.h"
 #include "platform/little_endian.h"
-#include "platform/platform.h"
 
 namespace {
 
-constexpr const char* SETTINGS_TEMP_FILE = "options.cfg.new";
 constexpr std::size_t SETTINGS_WORDS = SETTINGS_BYTES / 2;
 
 bool is_switch(std::uint16_t value) { return value == 0 || value == 1; }
 
 }  // namespace
-
-KeyCode lower_case_key(KeyCode code) {
-    return code >= 'A' && code <= 'Z' ? static_cast<KeyCode>(code - 'A' + 'a') : code;
-}
 
 bool action_key_possible(KeyCode code) {
     // An extended key arrives as 0 and its scan code, so a character is never 0.
@@ -73,17 +67,18 @@ void set_default_settings(Settings& s) {
     s.bombs = 1;
     s.start_level = 1;
     s.recording = 1;
-    s.keys = {EXTENDED_KEY + platform::SCAN_LEFT, EXTENDED_KEY + platform::SCAN_RIGHT,
-              EXTENDED_KEY + platform::SCAN_DOWN, EXTENDED_KEY + platform::SCAN_UP, 0x20};
+    s.keys = {KEY_LEFT_ARROW, KEY_RIGHT_ARROW, KEY_DOWN_ARROW, KEY_UP_ARROW, KEY_SPACE};
 }
 
 void repair_settings(Settings& s) {
     Settings defaults;
     set_default_settings(defaults);
-    if (s.field_width < 5 || s.field_width > 20) s.field_width = defaults.field_width;
-    if (s.field_height < 5 || s.field_height > 25) s.field_height = defaults.field_height;
-    if (s.starting_rows < 0 || s.starting_rows > 4) s.starting_rows = defaults.starting_rows;
-    if (s.start_level < 0 || s.start_level > 9) s.start_level = defaults.start_level;
+    if (s.field_width < PRACTICE_MIN_WIDTH || s.field_width > PRACTICE_MAX_WIDTH)
+        s.field_width = defaults.field_width;
+    if (s.field_height < PRACTICE_MIN_HEIGHT || s.field_height > PRACTICE_MAX_HEIGHT)
+        s.field_height = defaults.field_height;
+    if (s.starting_rows < 0 || s.starting_rows > MAX_STARTING_ROWS) s.starting_rows = defaults.starting_rows;
+    if (s.start_level < 0 || s.start_level > MAX_LEVEL) s.start_level = defaults.start_level;
     for (auto field : {&Settings::show_preview, &Settings::colour_mode, &Settings::bouncing,
                        &Settings::bombs, &Settings::recording})
         if (!is_switch(s.*field)) s.*field = defaults.*field;
@@ -94,31 +89,6 @@ void repair_settings(Settings& s) {
     }
 }
 
-void load_settings(Settings& settings) {
-    // A file shorter than the record is damaged as a whole; a whole record
-    // keeps every value the game can use.
-    SettingsBytes bytes{};
-    const platform::File file = platform::file_open(SETTINGS_FILE, "rb");
-    if (file && platform::file_read(file.get(), bytes.data(), bytes.size()) == bytes.size()) {
-        settings = decode_settings(bytes);
-        repair_settings(settings);
-    } else {
-        settings = Settings{};
-        set_default_settings(settings);
-    }
-}
-
-bool write_settings_file(const Settings& settings) {
-    const SettingsBytes bytes = encode_settings(settings);
-    bool written = false;
-    if (platform::File file = platform::file_open(SETTINGS_TEMP_FILE, "wb+")) {
-        written = platform::file_write(file.get(), bytes.data(), bytes.size()) == bytes.size();
-        // The close flushes the last bytes; a failure there is a failed write.
-        written = platform::file_close(file) && written;
-    } else {
-        return false;
-    }
-    if (written && platform::file_rename(SETTINGS_TEMP_FILE, SETTINGS_FILE)) return true;
-    platform::file_delete(SETTINGS_TEMP_FILE);
-    return false;
+bool shape_takes_part(const Settings& settings, int shape) {
+    return (settings.shape_enabled[static_cast<std::size_t>(shape)] & 0xFF) == 1;
 }

@@ -1,28 +1,33 @@
 // Everything the player can configure, as one 90-byte record of 45
 // little-endian words, kept in "options.cfg" and copied into recordings.
+// The record is kept in memory as the file holds it: a switch is on when its
+// word is 1, a shape takes part when the low byte of its flag is 1.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
+#include "engine/keys.h"
+
 constexpr int SHAPE_COUNT = 31;
 constexpr int ACTION_KEY_COUNT = 5;
 constexpr std::size_t SETTINGS_BYTES = 90;
-constexpr const char* SETTINGS_FILE = "options.cfg";
 
-// A key as the game compares it: an ordinary key is its character, an
-// extended key 0x100 plus its scan code.
-using KeyCode = std::uint16_t;
-constexpr KeyCode EXTENDED_KEY = 0x100;
+// The field sizes every part of the game can take: the dimensions screen
+// and a practice game's resize keys keep within them, and a recording or a
+// settings file outside them is not played.
+constexpr int PRACTICE_MIN_WIDTH = 5;
+constexpr int PRACTICE_MAX_WIDTH = 20;
+constexpr int PRACTICE_MIN_HEIGHT = 5;
+constexpr int PRACTICE_MAX_HEIGHT = 25;
+
+constexpr int MAX_STARTING_ROWS = 4;
 
 enum ActionKey { KEY_LEFT = 0, KEY_RIGHT = 1, KEY_DROP = 2, KEY_ROTATE = 3, KEY_ONE_DOWN = 4 };
 
 // Keys the game keeps for itself: 'q', 'p' and Esc.
-constexpr std::array<KeyCode, 3> RESERVED_KEYS = {0x71, 0x70, 0x1B};
-
-// A letter in the case the game compares: lower.
-KeyCode lower_case_key(KeyCode code);
+constexpr std::array<KeyCode, 3> RESERVED_KEYS = {KEY_QUIT, KEY_PAUSE, KEY_ESC};
 
 // Whether a key press in a game can give this code and an action may have
 // it: a character or a scan code from 1 to 127 (the keyboard gives no other,
@@ -60,9 +65,7 @@ void set_default_settings(Settings& settings);
 // and lower-cases an action key's letter; other fields stay as they are.
 void repair_settings(Settings& settings);
 
-// At start-up: "options.cfg" whole, or the defaults.
-void load_settings(Settings& settings);
-
-// Writes "options.cfg" through a temporary file, so the old file survives
-// any failure. Returns false when the file could not be written.
-bool write_settings_file(const Settings& settings);
+// A switch word is on only when it is 1.
+constexpr bool switched_on(std::uint16_t word) { return word == 1; }
+// Whether a shape takes part: the low byte of its flag is 1.
+bool shape_takes_part(const Settings& settings, int shape);
