@@ -7,10 +7,10 @@
 
 #include "engine/field.h"
 #include "engine/game.h"
-#include "engine/game_loop.h"
 #include "engine/shapes.h"
+#include "game/game_loop.h"
 #include "screen/buffers.h"
-#include "shell/program.h"
+#include "screen/game_screen.h"
 
 namespace {
 
@@ -18,8 +18,7 @@ namespace {
 // a piece falling above them, the preview on.
 struct BenchGame {
     Game game;
-    OwnedScreenBuffer screen;
-    OwnedScreenBuffer background;
+    GamePictures pictures;
 };
 
 void fill_bottom_rows(Game& game, int rows) {
@@ -38,14 +37,19 @@ std::unique_ptr<BenchGame> start_bench_game(int w, int h) {
     Game& game = bench->game;
     game.field_width = static_cast<std::int16_t>(w);
     game.field_height = static_cast<std::int16_t>(h);
+    set_default_settings(game.config.settings);
+    game.config.settings.bombs = 0;
+    game.config.settings.bouncing = 0;
+    game.config.settings.colour_mode = 1;
+    game.config.settings.show_preview = 1;
+    game.calls = drawn_pass_calls(bench->pictures);
     allocate_grids(game);
     game.spawn_column = spawn_column(w);
-    bench->screen = allocate_screen_buffer();
-    bench->background = allocate_screen_buffer();
-    for (std::size_t i = 0; i < SCREEN_BYTES; ++i) (*bench->background)[i] = static_cast<std::uint8_t>(i * 7 / 320);
-    game.game_buffer = bench->screen.get();
-    game.background_buffer = bench->background.get();
-    build_enabled_shapes(settings, game.enabled_shapes);
+    bench->pictures.game = allocate_screen_buffer();
+    bench->pictures.background = allocate_screen_buffer();
+    for (std::size_t i = 0; i < SCREEN_BYTES; ++i)
+        (*bench->pictures.background)[i] = static_cast<std::uint8_t>(i * 7 / 320);
+    build_enabled_shapes(game.config.settings, game.enabled_shapes);
     seed_random(game.random, 7);
     game.level = 1;
     game.fall_delay = static_cast<std::int16_t>(level_fall_delay(1));
@@ -57,12 +61,6 @@ std::unique_ptr<BenchGame> start_bench_game(int w, int h) {
 }
 
 void BM_GamePass(benchmark::State& state, int w, int h) {
-    const Settings saved = settings;
-    set_default_settings(settings);
-    settings.bombs = 0;
-    settings.bouncing = 0;
-    settings.colour_mode = 1;
-    settings.show_preview = 1;
     auto bench = start_bench_game(w, h);
     Game& game = bench->game;
     int pass = 0;
@@ -75,11 +73,10 @@ void BM_GamePass(benchmark::State& state, int w, int h) {
         }
         game.pending_step = STEP_FALL;
         game.pending_move = (++pass & 1) ? MOVE_LEFT : MOVE_RIGHT;
-        advance_pass(game);
+        play_pass(game, bench->pictures);
         benchmark::DoNotOptimize(video_memory().data());
     }
     benchmark::ClobberMemory();
-    settings = saved;
 }
 
 BENCHMARK_CAPTURE(BM_GamePass, 10x20, 10, 20);

@@ -9,7 +9,6 @@
 #include "engine/shapes.h"
 #include "screen/buffers.h"
 #include "screen/field_renderer.h"
-#include "shell/program.h"
 
 namespace {
 
@@ -42,23 +41,20 @@ void fill_half_field(Game& game, int w, int h) {
 }
 
 void BM_RenderField(benchmark::State& state, int w, int h) {
-    const Settings saved = settings;
-    settings.colour_mode = 1;
-    settings.show_preview = 1;
     auto bench = std::make_unique<BenchGame>();
+    set_default_settings(bench->game.config.settings);
+    bench->game.config.settings.colour_mode = 1;
+    bench->game.config.settings.show_preview = 1;
     for (std::size_t i = 0; i < SCREEN_BYTES; ++i)
         bench->background[i] = static_cast<std::uint8_t>(i * 7 / 320);
-    bench->game.game_buffer = &bench->screen;
-    bench->game.background_buffer = &bench->background;
     bench->game.score = 12345;
     bench->game.level = 4;
     fill_half_field(bench->game, w, h);
     for (auto _ : state) {
-        render_field(bench->game, 0, -1, 13);
+        render_field(bench->game, bench->screen, bench->background, 0, -1, 13);
         benchmark::DoNotOptimize(bench->screen.data());
         benchmark::ClobberMemory();
     }
-    settings = saved;
 }
 
 void BM_Memcpy64000(benchmark::State& state) {

@@ -29,10 +29,6 @@ void start_in_process(const headless::Script& script) {
     // Before the machine starts: a break at time 0 happens as it starts.
     platform::set_break_handler(end_run);
     headless::start_machine(script);
-    // The flags a run of the program starts with.
-    practice_mode = 0;
-    recording_active = 0;
-    save_playback_available = 0;
 }
 
 void run_program(const headless::Script& script) {

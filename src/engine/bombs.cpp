@@ -4,23 +4,7 @@
 #include <cstdlib>
 
 #include "engine/field.h"
-#include "platform/platform.h"
-#include "screen/field_renderer.h"
-#include "shell/program.h"
 
-const BlastTile BLAST_TILE = {{
-    {0, 0, 0, 0, 66, 68, 90, 0, 0, 0, 0},
-    {0, 0, 90, 67, 66, 91, 91, 91, 66, 0, 0},
-    {0, 66, 90, 91, 65, 66, 89, 90, 90, 67, 0},
-    {0, 66, 89, 90, 66, 66, 65, 66, 91, 67, 0},
-    {90, 66, 90, 90, 65, 66, 65, 65, 91, 92, 67},
-    {66, 90, 66, 66, 64, 65, 90, 90, 92, 90, 68},
-    {91, 90, 67, 67, 90, 66, 67, 14, 67, 91, 92},
-    {0, 66, 66, 66, 67, 67, 66, 66, 91, 68, 0},
-    {0, 88, 65, 65, 66, 66, 65, 66, 91, 92, 0},
-    {0, 0, 0, 66, 90, 66, 66, 90, 91, 0, 0},
-    {0, 0, 0, 0, 91, 66, 91, 0, 0, 0, 0},
-}};
 
 namespace {
 
@@ -36,13 +20,15 @@ void remove_block(FallingPiece& piece, int k) {
     choose_pivot_again(piece);
 }
 
+// The blast is shown over the frame with the bomb still on the cell, and
+// held a moment; gravity then counts afresh.
 void blast_cell(Game& game, int x, int y) {
     grid_cell(game.settled_grid, x, y) = 0;
     draw_piece_layer(game);
     compose_display(game);
-    render_field(game, game.view, -1, game.next_shape);
-    show_blast(game, x, y, game.view);
-    game.fall_timer = platform::tick_count();
+    const unsigned wait_ms = static_cast<unsigned>(next_random(game.random)) % BLAST_WAIT_SPREAD_MS;
+    if (game.calls.show_blast) game.calls.show_blast(game, x, y, wait_ms);
+    game.fall_timer = game_clock(game);
 }
 
 // The bomb is gone: it counts as a piece that came to rest. The display is
@@ -59,7 +45,7 @@ void use_up_bomb(Game& game) {
 }  // namespace
 
 void draw_next_is_bomb(Game& game) {
-    if (settings.bombs != 1) {
+    if (!switched_on(game.config.settings.bombs)) {
         game.next_is_bomb = 0;
         return;
     }
@@ -118,20 +104,4 @@ void choose_pivot_again(FallingPiece& piece) {
             piece.pivot = static_cast<std::int16_t>(r);
         }
     }
-}
-
-void show_blast(Game& game, int x, int y, int view) {
-    ScreenBuffer& screen = video_memory();
-    copy_buffer(screen, *game.game_buffer);
-    const BlockCorners box = block_corners(view, game.field_width, game.field_height, x, y);
-    const int left = std::min(box.x1, box.x2), right = std::max(box.x1, box.x2);
-    const int top = std::min(box.y1, box.y2), bottom = std::max(box.y1, box.y2);
-    for (int i = 0; i <= bottom - top; ++i) {
-        for (int j = 0; j <= right - left; ++j) {
-            const std::uint8_t value =
-                BLAST_TILE[static_cast<std::size_t>(i % BLAST_TILE_SIZE)][static_cast<std::size_t>(j % BLAST_TILE_SIZE)];
-            if (value != 0) put_pixel(left + j, top + i, value, screen);
-        }
-    }
-    platform::delay_ms(static_cast<unsigned>(next_random(game.random)) % BLAST_WAIT_SPREAD_MS);
 }

@@ -9,11 +9,6 @@
 #include "engine/game.h"
 
 constexpr int BOMB_CHANCE = 9;
-constexpr int BLAST_TILE_SIZE = 11;
-
-// The blast picture, row by row from the top; 0 is transparent.
-using BlastTile = std::array<std::array<std::uint8_t, BLAST_TILE_SIZE>, BLAST_TILE_SIZE>;
-extern const BlastTile BLAST_TILE;
 
 // At each spawn: whether the piece after the new one is a bomb. Takes no
 // random number while bombs are switched off.
@@ -23,7 +18,8 @@ void draw_next_is_bomb(Game& game);
 // field vanish without a blast.
 enum class BombStep { AFTER_FALL, AFTER_SIDE_STEP, AFTER_TURN };
 
-// Blasts what the bomb's blocks entered and drops the blocks that are gone.
+// Blasts what the bomb's blocks entered and drops the blocks that are gone;
+// each blast is shown through the game's calls.
 // True when the bomb is used up: piece_layer is then empty, the display
 // recomposed without it, and the shapes have moved on; the caller runs the
 // landing sequence.
@@ -31,7 +27,3 @@ bool resolve_bomb(Game& game, BombStep step);
 
 // The pivot after a block was removed: the block nearest to the others.
 void choose_pivot_again(FallingPiece& piece);
-
-// Shows the frame in game_buffer with the blast over cell (x, y), then
-// waits up to a tenth of a second. game_buffer is left as it was.
-void show_blast(Game& game, int x, int y, int view);

@@ -1,11 +1,10 @@
 #include "engine/bounce.h"
 
 #include "engine/field.h"
-#include "shell/program.h"
 
 void set_up_bounce(Game& game) {
     FallingPiece& piece = game.piece;
-    if (settings.bouncing != 1 || piece.is_bomb) return;
+    if (!switched_on(game.config.settings.bouncing) || piece.is_bomb) return;
     if (next_random(game.random) % BOUNCE_SHARE != 0) return;
     make_bouncing(piece, BOUNCE_MIN_HEIGHT + next_random(game.random) % BOUNCE_HEIGHT_SPREAD);
 }

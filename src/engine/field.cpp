@@ -2,21 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/bombs.h"
-#include "engine/bounce.h"
-#include "platform/platform.h"
-#include "replay/recorder.h"
-#include "shell/program.h"
-
 namespace {
 
-bool allocate_grid(Grid& grid, std::int16_t width, std::int16_t height) {
-    const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (!platform::heap_grants(bytes)) return false;
+void allocate_grid(Grid& grid, std::int16_t width, std::int16_t height) {
     grid.width = width;
     grid.height = height;
-    grid.cells.assign(bytes, 0);
-    return true;
+    grid.cells.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
 }
 
 void release_grid(Grid& grid) {
@@ -60,10 +51,14 @@ bool inside_field(const Game& game, int x, int y) {
     return x >= 0 && x < game.field_width && y >= 0 && y < game.field_height;
 }
 
-bool allocate_grids(Game& game) {
-    return allocate_grid(game.settled_grid, game.field_width, game.field_height) &&
-           allocate_grid(game.piece_layer, game.field_width, game.field_height) &&
-           allocate_grid(game.display_grid, game.field_width, game.field_height);
+std::size_t grid_bytes(const Game& game) {
+    return static_cast<std::size_t>(game.field_width) * static_cast<std::size_t>(game.field_height);
+}
+
+void allocate_grids(Game& game) {
+    allocate_grid(game.settled_grid, game.field_width, game.field_height);
+    allocate_grid(game.piece_layer, game.field_width, game.field_height);
+    allocate_grid(game.display_grid, game.field_width, game.field_height);
 }
 
 void free_grids(Game& game) {
@@ -86,9 +81,10 @@ void make_piece(Game& game, int shape) {
     piece = FallingPiece{};
     piece.block_count = def.block_count;
     piece.pivot = def.pivot;
+    const Settings& settings = game.config.settings;
     piece.colour = shape_colour(shape, settings.colour_mode);
     piece.rotation_phase = def.grey;
-    piece.is_bomb = (settings.bombs == 1 && game.next_is_bomb == 1) ? 1 : 0;
+    piece.is_bomb = (switched_on(settings.bombs) && game.next_is_bomb == 1) ? 1 : 0;
     if (piece.is_bomb) piece.colour = BOMB_CELL;
     piece.bounces_left = -1;
     piece.bounce_phase = 0;
@@ -105,17 +101,6 @@ SpawnResult place_piece(Game& game, int column, int row, int shape) {
         block.y = static_cast<std::int16_t>(row + offset.dy);
         if (block.y >= 0 && settled_at(game, block.x, block.y)) return SpawnResult::BLOCKED;
     }
-    return SpawnResult::PLACED;
-}
-
-SpawnResult spawn_piece(Game& game, int column, int row, int shape) {
-    // The recorder tags the new piece with the row the previous one rested at.
-    const int previous_row = game.piece.blocks[1].y;
-    make_piece(game, shape);
-    set_up_bounce(game);
-    if (place_piece(game, column, row, shape) == SpawnResult::BLOCKED) return SpawnResult::BLOCKED;
-    draw_next_is_bomb(game);
-    if (recording_active == 1) record_spawn_event(game, previous_row, shape);
     return SpawnResult::PLACED;
 }
 

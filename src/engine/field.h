@@ -19,9 +19,11 @@ inline std::uint8_t grid_cell(const Grid& grid, int x, int y) {
 
 bool inside_field(const Game& game, int x, int y);
 
+// The bytes of one grid at game.field_width x game.field_height.
+std::size_t grid_bytes(const Game& game);
 // Takes the three grids at game.field_width x game.field_height, all empty.
-// False when the heap refuses one (the caller takes the out-of-memory exit).
-bool allocate_grids(Game& game);
+// The caller has asked the heap for them.
+void allocate_grids(Game& game);
 void free_grids(Game& game);
 void clear_grid(Grid& grid);
 
@@ -36,9 +38,6 @@ void make_piece(Game& game, int shape);
 // Puts the blocks of the shape at (column + dx, row + dy); blocked when a
 // block inside the field lands on a settled block.
 SpawnResult place_piece(Game& game, int column, int row, int shape);
-// The whole spawn of the game: make, bounce set-up, place, the bomb draw for
-// the following piece and the spawn event.
-SpawnResult spawn_piece(Game& game, int column, int row, int shape);
 
 enum class StepResult { MOVED, LANDED, BOUNCE_CONTACT };
 

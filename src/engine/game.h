@@ -1,14 +1,16 @@
 // The state of one game (or one playback): the field grids, the falling
-// piece, and the counters and clocks of the game loop.
+// piece, and the counters and clocks of the game loop; what it runs with,
+// and what its rules ask of the program around them.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "engine/game_config.h"
 #include "engine/random.h"
 #include "engine/shapes.h"
-#include "screen/buffers.h"
 
 constexpr std::uint8_t BOMB_CELL = 254;
 constexpr int SPAWN_ROW = 0;
@@ -43,7 +45,32 @@ struct FallingPiece {
 enum PendingStep : std::int16_t { STEP_NONE = 0, STEP_FALL = 3, STEP_RISE = 4 };
 enum PendingMove : std::int16_t { MOVE_NONE = 0, MOVE_LEFT = 1, MOVE_RIGHT = 2 };
 
+struct Game;
+
+// What the rules ask of the program around them in the middle of a pass:
+// the clock, the pictures and waits of a row flash and a blast, and the
+// recorder. A game and a playback each supply their own; a call left empty
+// does nothing (an empty clock stands at 0), so the rules run without
+// pictures when nobody needs them.
+struct PassCalls {
+    // The tick count now. Read again after every wait, since timers restart
+    // after a flash or a blast.
+    std::function<std::uint32_t()> clock;
+    // The field with a full row flashed, then a short wait. The display grid
+    // holds the settled blocks.
+    std::function<void(const Game&, int row)> show_row_flash;
+    // A bomb's blast on the settled block at (x, y), over the frame as it
+    // stands, held for wait_ms milliseconds.
+    std::function<void(const Game&, int x, int y, unsigned wait_ms)> show_blast;
+    // A piece was placed: the row of the first block of the piece before it
+    // (where that one came to rest) and its shape. The recorder's spawn event.
+    std::function<void(const Game&, int previous_row, int shape)> piece_spawned;
+};
+
 struct Game {
+    GameConfig config;
+    PassCalls calls;
+
     // The field (its size may change in a practice game).
     std::int16_t field_width = 0;
     std::int16_t field_height = 0;
@@ -78,9 +105,7 @@ struct Game {
     std::uint32_t bounce_timer = 0;
     std::int16_t bounce_interval = 1;
     std::int16_t bounce_rise_count = 0;
-
-    // The pictures of a running game: the background is never drawn on,
-    // the screen is composed in game_buffer.
-    ScreenBuffer* game_buffer = nullptr;
-    ScreenBuffer* background_buffer = nullptr;
 };
+
+// The clock of the game's calls.
+inline std::uint32_t game_clock(const Game& game) { return game.calls.clock ? game.calls.clock() : 0; }

@@ -3,7 +3,8 @@
 PlaybackOutcome replay_unattended(const char* file_name) {
     PlaybackOptions options;
     options.unattended = true;
-    return run_playback(file_name, options);
+    // Without the archive the field is drawn over a blank background.
+    return run_playback(file_name, options, ImageSpan{});
 }
 
 const char* playback_end_name(PlaybackEnd end) {

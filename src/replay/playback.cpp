@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/bombs.h"
 #include "engine/bounce.h"
 #include "engine/field.h"
-#include "engine/game_loop.h"
+#include "engine/pass.h"
 #include "platform/platform.h"
 #include "replay/recording_format.h"
-#include "screen/archive.h"
 #include "screen/field_renderer.h"
 #include "screen/font.h"
-#include "screen/palette.h"
-#include "screen/exits.h"
-#include "shell/program.h"
+#include "screen/game_screen.h"
 
 namespace {
 
@@ -56,19 +52,6 @@ struct Playback {
     int passes_since_read = 0;
     bool over = false;
     PlaybackEnd ended_by = PlaybackEnd::END_MARKER;
-};
-
-// The program-wide flags a playback changes, put back when it ends.
-struct FlagsKept {
-    std::uint16_t practice = practice_mode;
-    std::uint16_t recording = recording_active;
-    FlagsKept() { recording_active = 0; }  // a replay writes nothing
-    ~FlagsKept() {
-        practice_mode = practice;
-        recording_active = recording;
-    }
-    FlagsKept(const FlagsKept&) = delete;
-    FlagsKept& operator=(const FlagsKept&) = delete;
 };
 
 void finish(Playback& pb, PlaybackEnd end) {
@@ -116,7 +99,7 @@ SpawnResult spawn_recorded_piece(Playback& pb, const SpawnRecord& spawn, int col
     game.current_shape = spawn.shape;
     game.next_is_bomb = spawn.kind == KIND_BOMB ? 1 : 0;
     make_piece(game, spawn.shape);
-    if (settings.bouncing == 1 && spawn.kind == KIND_BOUNCING && game.piece.is_bomb == 0) {
+    if (switched_on(game.config.settings.bouncing) && spawn.kind == KIND_BOUNCING && game.piece.is_bomb == 0) {
         make_bouncing(game.piece, spawn.height);
         seed_random(game.random, platform::seconds_of_day());
     }
@@ -183,24 +166,20 @@ bool at_key_position(const Playback& pb) {
 
 // ---- Locking and spawning -----------------------------------------------------
 
-void show_game_frame(Game& game) {
-    render_field(game, game.view, -1, game.next_shape);
-    copy_buffer(video_memory(), *game.game_buffer);
-}
-
 // Locked and scored where it rests; its full rows vanish.
-void lock_resting_piece(Game& game) {
+void lock_resting_piece(Playback& pb) {
+    Game& game = pb.game;
     draw_piece_layer(game);
     compose_display(game);
     lock_landed_piece(game);
-    show_game_frame(game);
+    show_game_frame(game, pb.pictures);
     clear_full_rows(game);
 }
 
 // The last piece of a game that ended by itself has come to rest: the game
 // locked it before its next piece found no room, and so does the replay.
 Next lock_last_piece(Playback& pb) {
-    lock_resting_piece(pb.game);
+    lock_resting_piece(pb);
     compose_settled_display(pb.game);
     finish(pb, PlaybackEnd::END_MARKER);
     return Next::PASS;
@@ -217,13 +196,13 @@ Next lock_and_spawn(Playback& pb, std::uint8_t row) {
         pb.landing_row = row;
         return Next::PASS;
     }
-    lock_resting_piece(game);
+    lock_resting_piece(pb);
 
     SpawnRecord spawn;
     if (!read_spawn_rest(pb, spawn)) return Next::PASS;
     if (spawn_recorded_piece(pb, spawn, game.spawn_column) == SpawnResult::BLOCKED) {
         compose_settled_display(game);
-        render_field(game, game.view, -1, game.next_shape);
+        render_field(game, *pb.pictures.game, *pb.pictures.background, game.view, -1, game.next_shape);
         finish(pb, PlaybackEnd::BLOCKED);
         return Next::PASS;
     }
@@ -231,7 +210,7 @@ Next lock_and_spawn(Playback& pb, std::uint8_t row) {
     game.fall_timer = platform::tick_count();
     draw_piece_layer(game);
     compose_display(game);
-    show_game_frame(game);
+    show_game_frame(game, pb.pictures);
     pb.state = PlaybackState::READ_NEXT;
     return Next::SCHEDULING;
 }
@@ -268,7 +247,8 @@ Next run_pass(Playback& pb) {
         if (const std::optional<Next> next = read_after_rest(pb)) return *next;
     if (side_step_phase(game))
         if (const std::optional<Next> next = read_after_rest(pb)) return *next;
-    show_frame(game);
+    finish_pass(game);
+    show_frame(game, pb.pictures);
     return Next::SCHEDULING;
 }
 
@@ -279,7 +259,8 @@ Next resize_as_recorded(Playback& pb, KeyCode code) {
     Game& game = pb.game;
     // A key at a bound changes nothing and no spawn follows it.
     if (const std::optional<FieldSize> size = practice_resize_target(game, code)) {
-        reallocate_field(game, size->width, size->height);
+        resize_field(game, *size);
+        take_grids(game);
         std::uint8_t skipped = 0;
         SpawnRecord spawn;
         if (!read_byte(pb, skipped) || !read_byte(pb, skipped) || !read_spawn_rest(pb, spawn)) return Next::PASS;
@@ -309,25 +290,22 @@ Next apply_key_event(Playback& pb) {
     if (step == STEP_RISE && game.piece.bounce_phase == BOUNCE_PHASE_RISING)
         count_rise_tick(game, platform::tick_count());
 
-    apply_movement_keys(game, code);
-    if (code == settings.keys[KEY_ROTATE] && game.current_shape != SQUARE_SHAPE) {
-        if (rotate_piece(game))
+    switch (apply_key(game, code)) {
+        case KeyEffect::BOMB_USED_UP:
             if (const std::optional<Next> next = read_after_rest(pb)) return *next;
-        return Next::PASS;
+            break;
+        case KeyEffect::QUIT:
+            finish(pb, PlaybackEnd::RECORDED_QUIT);
+            break;
+        case KeyEffect::PAUSE:
+            // How long the player paused is not recorded.
+            platform::delay_ms(static_cast<unsigned>(std::max<int>(game.fall_delay, 0)) * PAUSE_MS_PER_TICK);
+            break;
+        case KeyEffect::RESIZE:
+            return resize_as_recorded(pb, code);
+        case KeyEffect::NONE:
+            break;
     }
-    if (code == KEY_QUIT || code == KEY_ESC) {
-        finish(pb, PlaybackEnd::RECORDED_QUIT);
-        return Next::PASS;
-    }
-    if (code == KEY_VIEW)
-        turn_view(game);
-    else if (code == settings.keys[KEY_ONE_DOWN])
-        one_down(game);
-    else if (code == KEY_PAUSE)
-        // How long the player paused is not recorded.
-        platform::delay_ms(static_cast<unsigned>(std::max<int>(game.fall_delay, 0)) * PAUSE_MS_PER_TICK);
-    else if (practice_mode != 0)
-        return resize_as_recorded(pb, code);
     return Next::PASS;
 }
 
@@ -406,17 +384,9 @@ Next schedule_and_wait(Playback& pb) {
 
 // ---- Opening and ending -----------------------------------------------------------
 
-void give_back(Playback& pb) {
-    pb.pictures.game.reset();
-    pb.pictures.background.reset();
-    pb.game.game_buffer = nullptr;
-    pb.game.background_buffer = nullptr;
-    free_grids(pb.game);
-}
-
 // The recording's settings, field and first piece; a result other than
 // PLAYBACK_OK when the file is not a recording.
-std::uint8_t open_recording(Playback& pb, const char* file_name) {
+std::uint8_t open_recording(Playback& pb, const char* file_name, const ImageSpan& game_image) {
     pb.file = platform::file_open(file_name, "rb");
     if (!pb.file) return PLAYBACK_CANNOT_OPEN;
     PlaybackHeaderBytes bytes{};
@@ -426,29 +396,32 @@ std::uint8_t open_recording(Playback& pb, const char* file_name) {
     if (header.magic != PLAYBACK_MAGIC || !header_is_playable(header)) return PLAYBACK_BAD_MAGIC;
 
     Game& game = pb.game;
-    settings = decode_settings(header.settings);
+    game.config.settings = decode_settings(header.settings);
     // The recording does not know the next piece in advance.
-    settings.show_preview = 0;
+    game.config.settings.show_preview = 0;
+    game.config.practice = header.practice != 0;
+    // A replay writes nothing.
+    game.config.recording = false;
+    game.calls = drawn_pass_calls(pb.pictures);
     game.level = static_cast<std::int8_t>(header.start_level);
     game.score = 0;
     game.fall_delay = static_cast<std::int8_t>(header.fall_delay);
-    practice_mode = static_cast<std::uint16_t>(static_cast<std::int8_t>(header.practice));
     game.field_width = header.field_width;
     game.field_height = header.field_height;
     // Not in the recording: every replay starts it where every game does.
     game.bounce_rise_count = 0;
 
-    if (!allocate_grids(game)) fatal_out_of_memory();
+    take_grids(game);
     game.spawn_column = spawn_column(game.field_width);
     seed_random(game.random, platform::seconds_of_day());
-    set_up_game_screen(game, pb.pictures);
-    build_enabled_shapes(settings, game.enabled_shapes);
+    set_up_game_screen(game, pb.pictures, game_image);
+    build_enabled_shapes(game.config.settings, game.enabled_shapes);
 
     std::vector<std::uint8_t>& field = game.settled_grid.cells;
     platform::file_read(pb.file.get(), field.data(), field.size());
     std::uint8_t first = 0;
     if (platform::file_read(pb.file.get(), &first, 1) != 1 || first != EV_SPAWN) {
-        give_back(pb);
+        give_back(game, pb.pictures);
         return PLAYBACK_NO_FIRST_SPAWN;
     }
 
@@ -468,17 +441,6 @@ void replay(Playback& pb) {
     while (!pb.over) next = next == Next::PASS ? run_pass(pb) : schedule_and_wait(pb);
 }
 
-void wait_for_any_key() {
-    if (platform::read_key() == 0) platform::read_key();
-}
-
-void show_game_over_box() {
-    ScreenBuffer& screen = video_memory();
-    fill_rect(131, 53, 195, 63, GAME_OVER_BOX_COLOUR, screen);
-    frame_rect(131, 53, 195, 63, GAME_OVER_FRAME_COLOUR, screen);
-    draw_text(134, 56, "GAME OVER!", screen, GAME_OVER_TEXT_COLOUR);
-}
-
 void show_finished(const Playback& pb, std::uint8_t colour) {
     draw_text(106, 100, "Playback Finished", video_memory(), colour);
     if (!pb.options.unattended) wait_for_any_key();
@@ -489,10 +451,10 @@ void show_ending(Playback& pb) {
     switch (pb.ended_by) {
         case PlaybackEnd::WATCHER_QUIT:
         case PlaybackEnd::STALLED:
-            give_back(pb);
+            give_back(pb.game, pb.pictures);
             break;
         case PlaybackEnd::RECORDED_QUIT:
-            give_back(pb);
+            give_back(pb.game, pb.pictures);
             show_finished(pb, FINISHED_AFTER_QUIT_COLOUR);
             break;
         default:
@@ -501,9 +463,9 @@ void show_ending(Playback& pb) {
             // drawn where it is: not locked, not scored.
             for (std::size_t i = 0; i < game.settled_grid.cells.size(); ++i)
                 if (game.settled_grid.cells[i] != 0) game.display_grid.cells[i] = game.settled_grid.cells[i];
-            show_game_frame(game);
+            show_game_frame(game, pb.pictures);
             show_game_over_box();
-            give_back(pb);
+            give_back(pb.game, pb.pictures);
             show_finished(pb, FINISHED_AT_END_COLOUR);
             break;
     }
@@ -527,11 +489,10 @@ PlaybackOutcome outcome_of(const Playback& pb) {
 
 }  // namespace
 
-PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& options) {
-    const FlagsKept flags;
+PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& options, const ImageSpan& game_image) {
     Playback pb;
     pb.options = options;
-    if (const std::uint8_t result = open_recording(pb, file_name); result != PLAYBACK_OK) {
+    if (const std::uint8_t result = open_recording(pb, file_name, game_image); result != PLAYBACK_OK) {
         PlaybackOutcome refused;
         refused.result = result;
         return refused;
@@ -542,7 +503,9 @@ PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& optio
     return outcome;
 }
 
-std::uint8_t play_recording(const char* file_name) { return run_playback(file_name, PlaybackOptions{}).result; }
+std::uint8_t play_recording(const char* file_name, const ImageSpan& game_image) {
+    return run_playback(file_name, PlaybackOptions{}, game_image).result;
+}
 
 std::int16_t watcher_speed(std::int16_t fall_delay, std::uint8_t scan) {
     if (scan == platform::SCAN_RIGHT && fall_delay > 0) return static_cast<std::int16_t>(fall_delay - 1);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "screen/archive.h"
+
 // Results; the main menu reports every one but PLAYBACK_OK as "Invalid
 // Playback File".
 constexpr std::uint8_t PLAYBACK_OK = 0;
@@ -56,13 +58,13 @@ struct PlaybackOutcome {
     std::vector<std::uint8_t> settled;
 };
 
-// Replays the file with the settings stored in it (they overwrite the
-// player's; the caller keeps a copy).
-PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& options);
+// Replays the file with the settings stored in it, the game picture of the
+// archive behind the field.
+PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& options, const ImageSpan& game_image);
 
 // Replays a saved recording for the player; PLAYBACK_OK when it was a valid
 // playback file.
-std::uint8_t play_recording(const char* file_name);
+std::uint8_t play_recording(const char* file_name, const ImageSpan& game_image);
 
 // The watcher's speed keys: the right arrow one tick faster, down to 0; the
 // left arrow one tick slower, up to PLAYBACK_DELAY_MAX. Other scan codes

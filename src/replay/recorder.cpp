@@ -4,7 +4,6 @@
 
 #include "platform/platform.h"
 #include "replay/recording_format.h"
-#include "shell/program.h"
 
 namespace {
 
@@ -13,6 +12,7 @@ namespace {
 struct Recording {
     PlaybackHeader header;
     platform::File file;
+    bool active = false;
     // Blocks of the piece in flight at its spawn or its last key event.
     std::int16_t blocks_at_last_event = 0;
     RecordingLimits limits;
@@ -35,31 +35,38 @@ void start_recording(const Game& game, int start_fall_delay) {
     PlaybackHeader& header = r.header;
     header = PlaybackHeader{};
     r.limits = RecordingLimits{};
+    // A game given up half-way (only tests can) leaves its file behind.
+    r.file.reset();
+    r.active = false;
+    if (!game.config.recording) return;
     header.field_width = game.field_width;
     header.field_height = game.field_height;
+    const Settings& settings = game.config.settings;
     header.start_level = static_cast<std::uint8_t>(settings.start_level & 0xFF);
-    header.practice = static_cast<std::uint8_t>(practice_mode & 0xFF);
+    header.practice = game.config.practice ? 1 : 0;
     header.fall_delay = static_cast<std::uint8_t>(start_fall_delay & 0xFF);
     std::copy(PLAYBACK_TITLE.begin(), PLAYBACK_TITLE.end(), header.title.begin());
     header.magic = PLAYBACK_MAGIC;
     header.settings = encode_settings(settings);
 
     r.file = platform::file_open(RECORDING_FILE_NAME, "wb+");
-    if (!r.file) {
-        recording_active = 0;
-        return;
-    }
+    r.active = r.file != nullptr;
+    if (!r.active) return;
     // A failure here shows at the next event byte.
     const PlaybackHeaderBytes bytes = encode_header(header);
     platform::file_write(r.file.get(), bytes.data(), bytes.size());
 }
 
+bool recording_active() { return recording().active; }
+
 void record_initial_field(const Game& game) {
+    if (!recording().active) return;
     const std::vector<std::uint8_t>& cells = game.settled_grid.cells;
     platform::file_write(recording().file.get(), cells.data(), cells.size());
 }
 
 void record_spawn_event(const Game& game, int previous_row, int shape) {
+    if (!recording().active) return;
     const FallingPiece& piece = game.piece;
     recording().blocks_at_last_event = piece.block_count;
     record_byte(EV_SPAWN);
@@ -71,6 +78,7 @@ void record_spawn_event(const Game& game, int previous_row, int shape) {
 }
 
 void record_key_event(const Game& game, std::uint8_t key_char) {
+    if (!recording().active) return;
     const FallingPiece& piece = game.piece;
     // Without a loss since the last event the first block is the same block,
     // and its row only grows: the replay cannot meet the position early.
@@ -90,6 +98,7 @@ void record_scan_byte(std::uint8_t scan) { record_byte(static_cast<std::uint8_t>
 
 void finish_recording() {
     Recording& r = recording();
+    r.active = false;
     if (!r.file) return;
     // The end marker and the header again; a full disk may refuse both.
     platform::file_write(r.file.get(), &EV_END, 1);
@@ -102,10 +111,9 @@ void finish_recording() {
 
 void record_byte(std::uint8_t byte) {
     // Nothing after a failure, not even the rest of the event.
-    if (recording_active == 0) return;
+    if (!recording().active) return;
     if (platform::file_write(recording().file.get(), &byte, 1) == 1) return;
     finish_recording();
-    recording_active = 0;
 }
 
 const RecordingLimits& recording_limits() { return recording().limits; }

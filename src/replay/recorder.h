@@ -1,16 +1,19 @@
 // The recorder: writes the game in progress into "record.dat" so that it can
-// be replayed. The game calls each operation only while recording_active is
-// 1; a failed write finishes the recording and clears the flag, and the game
-// goes on unrecorded.
+// be replayed. Once a recording is under way every operation writes; before
+// it, after it and after a failed write (which finishes the recording at
+// once, the game going on unrecorded) every operation does nothing.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/game.h"
 
-// At the start of a game, once the field size is known: fills the header
-// and creates the file (recording stops quietly when it cannot).
+// At the start of every game, once the field size is known: when its config
+// records, fills the header and creates the file (the game goes unrecorded,
+// quietly, when it cannot); otherwise nothing is written for the game.
 void start_recording(const Game& game, int start_fall_delay);
+// Whether a recording is under way.
+bool recording_active();
 // The starting field, once its rows are filled.
 void record_initial_field(const Game& game);
 // A placed piece: the row the previous one rested at, its shape and kind.

@@ -10,7 +10,20 @@
 #include "platform/platform.h"
 #include "screen/buffers.h"
 #include "screen/font.h"
-#include "shell/program.h"
+
+const BlastTile BLAST_TILE = {{
+    {0, 0, 0, 0, 66, 68, 90, 0, 0, 0, 0},
+    {0, 0, 90, 67, 66, 91, 91, 91, 66, 0, 0},
+    {0, 66, 90, 91, 65, 66, 89, 90, 90, 67, 0},
+    {0, 66, 89, 90, 66, 66, 65, 66, 91, 67, 0},
+    {90, 66, 90, 90, 65, 66, 65, 65, 91, 92, 67},
+    {66, 90, 66, 66, 64, 65, 90, 90, 92, 90, 68},
+    {91, 90, 67, 67, 90, 66, 67, 14, 67, 91, 92},
+    {0, 66, 66, 66, 67, 67, 66, 66, 91, 68, 0},
+    {0, 88, 65, 65, 66, 66, 65, 66, 91, 92, 0},
+    {0, 0, 0, 66, 90, 66, 66, 90, 91, 0, 0},
+    {0, 0, 0, 0, 91, 66, 91, 0, 0, 0, 0},
+}};
 
 namespace {
 
@@ -103,7 +116,7 @@ BlockCorners corners_of_flash(const Pitches& p, int view, int r) {
 }
 
 void draw_blocks(const Game& game, const Pitches& p, int view, ScreenBuffer& buffer) {
-    const bool solid = settings.colour_mode == 1;
+    const bool solid = switched_on(game.config.settings.colour_mode);
     const std::uint8_t* cells = game.display_grid.cells.data();
     for (int y = 0; y < p.h; ++y) {
         for (int x = 0; x < p.w; ++x) {
@@ -169,13 +182,28 @@ BlockCorners block_corners(int view, int w, int h, int x, int y) {
     return corners_of_block(pitches_for(w, h), view, x, y);
 }
 
-void render_field(const Game& game, int view, int flash_row, int next_shape) {
-    ScreenBuffer& buffer = *game.game_buffer;
-    copy_buffer(buffer, *game.background_buffer);
+void render_field(const Game& game, ScreenBuffer& buffer, const ScreenBuffer& background, int view, int flash_row,
+                  int next_shape) {
+    copy_buffer(buffer, background);
     const Pitches p = pitches_for(game.field_width, game.field_height);
     draw_blocks(game, p, view, buffer);
     draw_numbers(game, buffer);
     draw_frame(p, view, buffer);
-    if (settings.show_preview == 1) draw_preview(game, next_shape, buffer);
+    if (switched_on(game.config.settings.show_preview)) draw_preview(game, next_shape, buffer);
     if (flash_row != -1) show_flash(p, view, flash_row, buffer);
+}
+
+void show_blast(const ScreenBuffer& frame, int view, int w, int h, int x, int y) {
+    ScreenBuffer& screen = video_memory();
+    copy_buffer(screen, frame);
+    const BlockCorners box = block_corners(view, w, h, x, y);
+    const int left = std::min(box.x1, box.x2), right = std::max(box.x1, box.x2);
+    const int top = std::min(box.y1, box.y2), bottom = std::max(box.y1, box.y2);
+    for (int i = 0; i <= bottom - top; ++i) {
+        for (int j = 0; j <= right - left; ++j) {
+            const std::uint8_t value =
+                BLAST_TILE[static_cast<std::size_t>(i % BLAST_TILE_SIZE)][static_cast<std::size_t>(j % BLAST_TILE_SIZE)];
+            if (value != 0) put_pixel(left + j, top + i, value, screen);
+        }
+    }
 }

@@ -5,7 +5,9 @@
 #include <array>
 #include <string_view>
 
-#include "engine/game_loop.h"
+#include "engine/game_config.h"
+#include "engine/levels.h"
+#include "game/game_loop.h"
 #include "platform/platform.h"
 #include "screen/archive.h"
 #include "screen/font.h"
@@ -50,6 +52,8 @@ struct MainMenu {
     OwnedScreenBuffer work;
     int cursor = 0;
     std::uint32_t palette_step_time = 0;
+    // A recorded game waits to be saved under a name.
+    bool save_playback_available = false;
 };
 
 void draw_menu(MainMenu& menu) {
@@ -58,7 +62,7 @@ void draw_menu(MainMenu& menu) {
     fill_rect(0, 44 + 15 * menu.cursor, 319, 53 + 15 * menu.cursor, HIGHLIGHT_BAR_COLOUR, work);
     for (int i = 0; i < MENU_ITEM_COUNT; ++i) {
         std::uint8_t colour = MENU_ITEMS[i].colour;
-        if (i == ITEM_SAVE_PLAYBACK && save_playback_available == 1) colour = 15;
+        if (i == ITEM_SAVE_PLAYBACK && menu.save_playback_available) colour = 15;
         draw_text(1, 46 + 15 * i, MENU_ITEMS[i].text, work, colour);
     }
     copy_buffer(video_memory(), work);
@@ -89,10 +93,11 @@ void run_without_work_buffer(MainMenu& menu, Screen screen) {
 }
 
 void start_game(MainMenu& menu, bool practice) {
-    recording_active = settings.recording == 1 ? 1 : 0;
-    practice_mode = practice ? 1 : 0;
-    run_without_work_buffer(menu, [] { play_game(level_fall_delay(settings.start_level)); });
-    if (settings.recording == 1) save_playback_available = 1;
+    const GameConfig config{settings, practice, switched_on(settings.recording)};
+    run_without_work_buffer(menu, [&config] {
+        play_game(config, level_fall_delay(config.settings.start_level), archive_index.game_image);
+    });
+    if (config.recording) menu.save_playback_available = true;
 }
 
 void show_invalid_playback(const ScreenBuffer& background) {
@@ -110,9 +115,10 @@ void run_playbacks(MainMenu& menu) {
         for (;;) {
             run_playback_chooser(*menu.background, name);
             if (name[0] == '\0') return;
-            const Settings settings_backup = settings;
-            if (play_recording(name.data()) != PLAYBACK_OK) show_invalid_playback(*menu.background);
-            settings = settings_backup;
+            // The playback runs with the settings of the recording; the
+            // player's stay as they are.
+            if (play_recording(name.data(), archive_index.game_image) != PLAYBACK_OK)
+                show_invalid_playback(*menu.background);
         }
     });
 }
@@ -128,7 +134,7 @@ void carry_out_item(MainMenu& menu) {
         case ITEM_HIGHSCORES: run_without_work_buffer(menu, [&] { show_high_scores(background); }); break;
         case ITEM_SAVE_PLAYBACK:
             run_without_work_buffer(menu, [&] {
-                if (save_playback_dialog(background)) save_playback_available = 0;
+                if (save_playback_dialog(background)) menu.save_playback_available = false;
             });
             menu.cursor = ITEM_PLAY;
             break;
@@ -141,7 +147,7 @@ void carry_out_item(MainMenu& menu) {
 // The arrows step over Save Playback while there is nothing to save.
 void move_bar(MainMenu& menu, int step) {
     menu.cursor += step;
-    if (menu.cursor == ITEM_SAVE_PLAYBACK && save_playback_available == 0) menu.cursor += step;
+    if (menu.cursor == ITEM_SAVE_PLAYBACK && !menu.save_playback_available) menu.cursor += step;
     if (menu.cursor > ITEM_QUIT) menu.cursor = ITEM_PLAY;
     if (menu.cursor < ITEM_PLAY) menu.cursor = ITEM_QUIT;
 }
@@ -157,8 +163,8 @@ int next_p_item(int cursor) {
 }
 
 // 's' moves between the two save items while both can be chosen.
-int next_s_item(int cursor) {
-    if (save_playback_available != 1) return ITEM_SAVE_OPTIONS;
+int next_s_item(int cursor, bool save_playback_available) {
+    if (!save_playback_available) return ITEM_SAVE_OPTIONS;
     if (cursor == ITEM_SAVE_PLAYBACK) return ITEM_SAVE_OPTIONS;
     if (cursor == ITEM_SAVE_OPTIONS) return ITEM_SAVE_PLAYBACK;
     return cursor < ITEM_SAVE_PLAYBACK ? ITEM_SAVE_PLAYBACK : ITEM_SAVE_OPTIONS;
@@ -173,7 +179,7 @@ void apply_hotkey(MainMenu& menu, std::uint8_t key) {
         case 'o': menu.cursor = ITEM_OPTIONS; break;
         case 'h': menu.cursor = ITEM_HIGHSCORES; break;
         case 'q': menu.cursor = ITEM_QUIT; break;
-        case 's': menu.cursor = next_s_item(menu.cursor); break;
+        case 's': menu.cursor = next_s_item(menu.cursor, menu.save_playback_available); break;
         default: break;
     }
 }

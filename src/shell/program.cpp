@@ -10,9 +10,6 @@
 
 Settings settings;
 ArchiveIndex archive_index;
-std::uint16_t practice_mode = 0;
-std::uint16_t recording_active = 0;
-std::uint16_t save_playback_available = 0;
 
 namespace {
 

@@ -2,19 +2,11 @@
 // whole run, and the program's ways out.
 #pragma once
 
-#include <cstdint>
-
-#include "screen/archive.h"
 #include "engine/settings.h"
+#include "screen/archive.h"
 
 extern Settings settings;
 extern ArchiveIndex archive_index;
-
-// Set by the main menu before each Play or Practice game.
-extern std::uint16_t practice_mode;
-extern std::uint16_t recording_active;
-// A recorded game waits to be saved under a name.
-extern std::uint16_t save_playback_available;
 
 // The program: start-up, then the main menu, which never returns.
 [[noreturn]] void program_entry();

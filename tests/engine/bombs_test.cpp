@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/engine_fixture.h"
+#include "screen/field_renderer.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ TEST_F(BombTest, TheBombDrawTakesNothingWhileBombsAreOff) {
 TEST_F(BombTest, AVerticalBombDigsOutTheTopFourBlocksOfAColumn) {
     for (int y = 10; y < 20; ++y) settle(3, y);
     set_bomb({{3, 6}, {3, 7}, {3, 8}, {3, 9}}, 2);
-    apply_key(game, settings.keys[KEY_DROP]);
-    ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
+    handle_key(game, settings.keys[KEY_DROP]);
+    ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
     for (int y = 10; y < 14; ++y) EXPECT_EQ(grid_cell(game.settled_grid, 3, y), 0) << y;
     for (int y = 14; y < 20; ++y) EXPECT_NE(grid_cell(game.settled_grid, 3, y), 0) << y;
     EXPECT_EQ(settled_count(), 6);
@@ -65,7 +66,7 @@ TEST_F(BombTest, ABombOverAnEmptyColumnFallsOutWithoutABlast) {
     int passes = 0;
     while (game.piece.is_bomb && passes < 10) {
         game.pending_step = STEP_FALL;
-        ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
+        ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
         ++passes;
     }
     EXPECT_EQ(passes, 3);
@@ -124,7 +125,7 @@ TEST_F(BombTest, ASideStepIntoABlockBlastsItInTheSamePass) {
     settle(4, 5);
     set_bomb({{2, 5}, {3, 5}});
     game.pending_move = MOVE_RIGHT;
-    ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
+    ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
     EXPECT_EQ(settled_count(), 0);
     EXPECT_EQ(blocks(), (std::vector<XY>{{3, 5}}));
     EXPECT_EQ(grid_cell(game.display_grid, 3, 5), BOMB_CELL);
@@ -136,7 +137,7 @@ TEST_F(BombTest, ABombUsedUpByASideStepNeverSettles) {
     settle(0, 19);
     set_bomb({{3, 5}});
     game.pending_move = MOVE_RIGHT;
-    ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
+    ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
     EXPECT_FALSE(any_bomb_cell_settled());
     EXPECT_EQ(settled_count(), 1);
     EXPECT_EQ(game.score, 1u);
@@ -192,8 +193,8 @@ TEST_F(BombTest, ShowBlastTilesTheCellBoxOnTheDisplayOnly) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " view " << c.view);
         game.field_width = static_cast<std::int16_t>(c.w);
         game.field_height = static_cast<std::int16_t>(c.h);
-        clear_buffer(*game.game_buffer, 7);
-        show_blast(game, 0, 0, c.view);
+        clear_buffer(*pictures.game, 7);
+        show_blast(*pictures.game, c.view, c.w, c.h, 0, 0);
         for (int y = c.top - 1; y <= std::min(c.bottom + 1, 199); ++y) {
             for (int x = c.left - 1; x <= c.right + 1; ++x) {
                 std::uint8_t expected = 7;
@@ -205,7 +206,7 @@ TEST_F(BombTest, ShowBlastTilesTheCellBoxOnTheDisplayOnly) {
                 ASSERT_EQ(video_memory()[static_cast<std::size_t>(y * 320 + x)], expected) << x << "," << y;
             }
         }
-        for (std::uint8_t v : *game.game_buffer) ASSERT_EQ(v, 7);
+        for (std::uint8_t v : *pictures.game) ASSERT_EQ(v, 7);
     }
 }
 

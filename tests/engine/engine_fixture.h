@@ -1,5 +1,6 @@
-// A game set up by hand for the engine tests: grids, pictures, settings in
-// a known state and a headless machine whose clock the engine may read.
+// A game set up by hand for the engine tests: grids, the game screen's
+// pictures and calls, settings in a known state and a headless machine whose
+// clock the engine may read.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,13 +14,13 @@
 
 #include "engine/field.h"
 #include "engine/game.h"
-#include "engine/game_loop.h"
+#include "engine/settings.h"
 #include "engine/shapes.h"
+#include "game/game_loop.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "screen/buffers.h"
-#include "shell/program.h"
-#include "engine/settings.h"
+#include "screen/game_screen.h"
 
 using XY = std::pair<int, int>;
 
@@ -42,54 +43,35 @@ inline void start_headless(std::string_view script_text) {
 inline std::uint32_t ticks_now() { return static_cast<std::uint32_t>(headless::virtual_time() / 65536); }
 
 // The settings the engine tests start from: plain pieces, colour look.
-inline void set_test_settings() {
-    set_default_settings(settings);
-    settings.bombs = 0;
-    settings.bouncing = 0;
-    settings.show_preview = 0;
-    settings.colour_mode = 1;
-    settings.starting_rows = 0;
-    settings.recording = 0;
+inline Settings test_settings() {
+    Settings s;
+    set_default_settings(s);
+    s.bombs = 0;
+    s.bouncing = 0;
+    s.show_preview = 0;
+    s.colour_mode = 1;
+    s.starting_rows = 0;
+    s.recording = 0;
+    return s;
 }
-
-// The program-wide records the engine reads, in the tests' known state while
-// a test runs and as they were afterwards.
-class EngineGlobals {
-public:
-    EngineGlobals() {
-        set_test_settings();
-        practice_mode = 0;
-        recording_active = 0;
-    }
-    ~EngineGlobals() {
-        settings = saved_settings_;
-        practice_mode = saved_practice_;
-        recording_active = saved_recording_;
-        platform::set_break_handler(nullptr);
-    }
-    EngineGlobals(const EngineGlobals&) = delete;
-    EngineGlobals& operator=(const EngineGlobals&) = delete;
-
-private:
-    Settings saved_settings_ = settings;
-    std::uint16_t saved_practice_ = practice_mode;
-    std::uint16_t saved_recording_ = recording_active;
-};
 
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { start_headless("wait 1000000\n"); }
+    void SetUp() override {
+        start_headless("wait 1000000\n");
+        game.config.settings = test_settings();
+        game.calls = drawn_pass_calls(pictures);
+    }
+    void TearDown() override { platform::set_break_handler(nullptr); }
 
     // An empty field of the given size with the pictures of a running game.
     void set_up_field(int width, int height) {
         game.field_width = static_cast<std::int16_t>(width);
         game.field_height = static_cast<std::int16_t>(height);
-        ASSERT_TRUE(allocate_grids(game));
+        allocate_grids(game);
         game.spawn_column = spawn_column(width);
-        game_picture = allocate_screen_buffer();
-        background = allocate_screen_buffer();
-        game.game_buffer = game_picture.get();
-        game.background_buffer = background.get();
+        pictures.game = allocate_screen_buffer();
+        pictures.background = allocate_screen_buffer();
         build_enabled_shapes(settings, game.enabled_shapes);
         seed_random(game.random, 1);
         game.level = 1;
@@ -158,9 +140,9 @@ protected:
         return count;
     }
 
-    EngineGlobals globals;
     Game game;
-    OwnedScreenBuffer game_picture;
-    OwnedScreenBuffer background;
+    GamePictures pictures;
+    // The settings the game runs with.
+    Settings& settings = game.config.settings;
 };
 

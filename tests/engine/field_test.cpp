@@ -25,12 +25,14 @@ protected:
     }
 };
 
-TEST_F(FieldTest, AllocationReportsARefusal) {
-    platform::injected_faults().fail_next_allocation = true;
+TEST_F(FieldTest, GridsAreTakenEmptyAtTheFieldSize) {
     Game other;
-    other.field_width = 10;
-    other.field_height = 20;
-    EXPECT_FALSE(allocate_grids(other));
+    other.field_width = 7;
+    other.field_height = 9;
+    allocate_grids(other);
+    EXPECT_EQ(grid_bytes(other), 63u);
+    for (const Grid* grid : {&other.settled_grid, &other.piece_layer, &other.display_grid})
+        EXPECT_EQ(grid->cells, std::vector<std::uint8_t>(63, 0));
 }
 
 TEST_F(FieldTest, GridsAreStoredColumnByColumn) {

@@ -14,9 +14,10 @@ namespace {
 // The first second of the day at which a game with the settings in force
 // starts with a bouncing piece of the given height: the draws of a game's
 // start, repeated.
-std::uint32_t start_with_bouncing_first_piece(int height) {
+std::uint32_t start_with_bouncing_first_piece(const Settings& settings, int height) {
     for (std::uint32_t second = 0; second < 86400; ++second) {
         Game game;
+        game.config.settings = settings;
         seed_random(game.random, second);
         build_enabled_shapes(settings, game.enabled_shapes);
         const int first = pick_random_shape(game.enabled_shapes, game.random);
@@ -60,7 +61,7 @@ protected:
 // game has counted that tick already, so the replay counts it too when it
 // applies the key, and the bounce rises no higher than the game's did.
 TEST_F(BounceReplay, AKeyReadWithARiseTickRisesNoHigherThanTheGame) {
-    const std::uint32_t start = start_with_bouncing_first_piece(3);
+    const std::uint32_t start = start_with_bouncing_first_piece(settings, 3);
     // Dropped at tick 2, the piece touches the floor; the clock makes rise
     // ticks at 3, 4 (with the 'z') and 5, the last of this bounce.
     record("time " + clock_time(start) + "\nwait 2\nkey down\n" + shots("g", 0, 2) + "key z\n" +
@@ -86,7 +87,7 @@ TEST_F(BounceReplay, AKeyReadWithARiseTickRisesNoHigherThanTheGame) {
 // second has a key at the second rise of its first bounce, which a count
 // starting at 2 never reaches.
 TEST_F(BounceReplay, EveryReplayStartsTheRiseCountAfresh) {
-    const std::uint32_t start = start_with_bouncing_first_piece(3);
+    const std::uint32_t start = start_with_bouncing_first_piece(settings, 3);
     record("time " + clock_time(start) + "\nwait 2\nkey down\nwait 7\nkey down\nwait 2\nkey q\nwait 2\n", "cut.qfr");
     const std::vector<std::uint8_t> cut = events_of("cut.qfr");
     ASSERT_GE(cut.size(), 12u);
@@ -104,7 +105,7 @@ TEST_F(BounceReplay, EveryReplayStartsTheRiseCountAfresh) {
 // before it locks, is recorded in the short form although the replay read
 // the position expecting a bouncing piece; 'z' (0xFA) looks like EV_SPAWN.
 TEST_F(BounceReplay, AKeyAfterTheLastTouchIsReadInItsShortForm) {
-    const std::uint32_t start = start_with_bouncing_first_piece(5);
+    const std::uint32_t start = start_with_bouncing_first_piece(settings, 5);
     record("time " + clock_time(start) + "\nwait 2\nkey down\nwait 14\nkey z\nwait 1\nkey left\nwait 10\nkey q\nwait 2\n",
            "rest.qfr");
     const LastGameResult game = last_game_result;

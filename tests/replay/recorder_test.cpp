@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "engine/game_loop.h"
+#include "game/game_loop.h"
 #include "replay/replay_support.h"
 #include "support/settings_file.h"
 

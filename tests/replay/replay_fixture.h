@@ -1,7 +1,6 @@
 // Games and replays run in this process on the headless machine, in an
 // empty directory: without the picture archive the background is blank, so
-// anything on the field is a block. The records the program shares are put
-// back after each test.
+// anything on the field is a block.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_loop.h"
+#include "game/game_loop.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "replay/headless_replay.h"
 #include "replay/playback.h"
 #include "replay/recording_format.h"
-#include "shell/program.h"
 #include "support/headless_run.h"
 #include "support/temp_cwd.h"
 
@@ -64,27 +62,19 @@ class InProcessReplay : public InTempDir {
 protected:
     void SetUp() override {
         InTempDir::SetUp();
-        saved_settings_ = settings;
-        saved_practice_ = practice_mode;
-        saved_recording_ = recording_active;
         set_default_settings(settings);
         settings.bombs = 0;
         settings.show_preview = 0;
-        practice_mode = 0;
     }
     void TearDown() override {
-        settings = saved_settings_;
-        practice_mode = saved_practice_;
-        recording_active = saved_recording_;
         platform::set_break_handler(nullptr);
         InTempDir::TearDown();
     }
 
-    // Plays a game from the script, recorded into "record.dat", kept as name.
-    static void record(const std::string& script, const std::string& name) {
+    // Plays a recorded game from the script, kept as name.
+    void record(const std::string& script, const std::string& name) const {
         start_replay_script(script);
-        recording_active = 1;
-        play_game(level_fall_delay(settings.start_level));
+        play_game(GameConfig{settings, false, true}, level_fall_delay(settings.start_level), ImageSpan{});
         std::filesystem::rename("record.dat", name);
     }
 
@@ -97,11 +87,9 @@ protected:
     // the script does.
     static void replay_watched(const std::string& name, const std::string& script) {
         start_replay_script(script);
-        EXPECT_THROW(run_playback(name.c_str(), PlaybackOptions{}), ReplayScriptRanOut);
+        EXPECT_THROW(run_playback(name.c_str(), PlaybackOptions{}, ImageSpan{}), ReplayScriptRanOut);
     }
 
-private:
-    Settings saved_settings_;
-    std::uint16_t saved_practice_ = 0;
-    std::uint16_t saved_recording_ = 0;
+    // The settings the recorded games are played with.
+    Settings settings;
 };

@@ -11,7 +11,6 @@
 #include "platform/headless/headless.h"
 #include "screen/buffers.h"
 #include "screen/font.h"
-#include "shell/program.h"
 
 namespace {
 
@@ -56,15 +55,14 @@ Rect frame_of(int w, int h, int view) {
 class RenderFieldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_settings = settings;
         settings.colour_mode = 1;
         settings.show_preview = 0;
         background.fill(BG);
-        game.game_buffer = &screen;
-        game.background_buffer = &background;
         make_field(10, 20);
     }
-    void TearDown() override { settings = saved_settings; }
+    void render(int view, int flash_row, int next_shape) {
+        render_field(game, screen, background, view, flash_row, next_shape);
+    }
 
     void make_field(int w, int h) {
         game.field_width = static_cast<std::int16_t>(w);
@@ -84,10 +82,11 @@ protected:
         return n;
     }
 
-    Settings saved_settings;
     ScreenBuffer screen{};
     ScreenBuffer background{};
     Game game;
+    // The look the game runs with.
+    Settings& settings = game.config.settings;
 };
 
 // ---- blocks -------------------------------------------------------------------
@@ -113,7 +112,7 @@ TEST_P(RenderCellExtent, RenderedBlockFillsItsPixelsUnderTheFrame) {
     const CellCase& c = GetParam();
     make_field(c.w, c.h);
     set_cell(c.x, c.y, BLOCK);
-    render_field(game, c.view, -1, 0);
+    render(c.view, -1, 0);
     const Rect frame = frame_of(c.w, c.h, c.view);
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
         for (int x = 20; x < SCREEN_WIDTH; ++x) {
@@ -150,7 +149,7 @@ class RenderFrame : public RenderFieldTest, public ::testing::WithParamInterface
 TEST_P(RenderFrame, EmptyFieldShowsOnlyTheOutline) {
     const FrameCase& f = GetParam();
     make_field(f.w, f.h);
-    render_field(game, f.view, -1, 0);
+    render(f.view, -1, 0);
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
         for (int x = 20; x < SCREEN_WIDTH; ++x)
             ASSERT_EQ(pixel(x, y), f.outline.on_outline(x, y) ? WHITE : BG)
@@ -166,7 +165,7 @@ class RenderGreyBlock : public RenderFieldTest, public ::testing::WithParamInter
 TEST_P(RenderGreyBlock, GreyBlockShadesFromItsTopRowOnScreen) {
     settings.colour_mode = 0;
     set_cell(4, 8, 20);
-    render_field(game, GetParam(), -1, 0);
+    render(GetParam(), -1, 0);
     const Rect block = filled_by(block_corners(GetParam(), 10, 20, 4, 8));
     const std::array<std::uint8_t, 9> rows = {20, 21, 22, 23, 24, 20, 21, 22, 23};
     ASSERT_EQ(block.bottom - block.top + 1, 9);
@@ -188,7 +187,7 @@ class RenderBombCell : public RenderFieldTest, public ::testing::WithParamInterf
 TEST_P(RenderBombCell, SpriteSitsOnTheBlockCornerOverBackground) {
     const BombCase& b = GetParam();
     set_cell(3, 5, BOMB_CELL);
-    render_field(game, b.view, -1, 0);
+    render(b.view, -1, 0);
     const Rect block = filled_by(block_corners(b.view, 10, 20, 3, 5));
     EXPECT_EQ(block.left, b.corner_x);
     EXPECT_EQ(block.top, b.corner_y);
@@ -222,7 +221,7 @@ TEST_P(RenderNumbers, LeftPanelShowsScoreAndLevelOnly) {
     game.score = n.score;
     game.level = n.level;
     game.next_is_bomb = 1;
-    render_field(game, 0, -1, 13);
+    render(0, -1, 13);
     ScreenBuffer want = background;
     draw_text(5, 38, n.score_text, want, WHITE);
     draw_text(5, 68, n.level_text, want, WHITE);
@@ -237,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Values, RenderNumbers,
                                            NumbersCase{4294967295u, 9, "4294967295", "10"}));
 
 TEST_F(RenderFieldTest, ScoreZeroAndFirstLevelAreSingleDigitsAtTheirPlaces) {
-    render_field(game, 2, -1, 0);
+    render(2, -1, 0);
     // "0" begins with its top row .XXX. and "1" with ..X..
     EXPECT_EQ(pixel(5, 38), BG);
     EXPECT_EQ(pixel(6, 38), WHITE);
@@ -260,7 +259,7 @@ TEST_P(RenderPreview, SquaresInTheShapesColourUpright) {
     const ShapeDef& shape = SHAPE_TABLE[p.shape];
     settings.show_preview = 1;
     settings.colour_mode = p.colour_mode;
-    render_field(game, p.view, -1, p.shape);
+    render(p.view, -1, p.shape);
     for (int i = 0; i < shape.block_count; ++i) {
         const int x0 = 12 + 8 * shape.offsets[i].dx, y0 = 117 + 8 * shape.offsets[i].dy;
         for (int y = y0; y < y0 + 7; ++y)
@@ -275,7 +274,7 @@ TEST_P(RenderPreview, BombNextDrawsASpritePerBlock) {
     settings.show_preview = 1;
     settings.colour_mode = p.colour_mode;
     game.next_is_bomb = 1;
-    render_field(game, p.view, -1, p.shape);
+    render(p.view, -1, p.shape);
     for (int i = 0; i < shape.block_count; ++i) {
         const int x0 = 12 + 8 * shape.offsets[i].dx, y0 = 117 + 8 * shape.offsets[i].dy;
         for (int r = 0; r < 5; ++r)
@@ -322,7 +321,7 @@ TEST_P(RenderFlash, RowIsPaintedAndShown) {
     set_cell(4, 4, BLOCK);
     video_memory().fill(77);
     const std::uint64_t start = headless::virtual_time();
-    render_field(game, f.view, 3, 0);
+    render(f.view, 3, 0);
     EXPECT_NEAR(static_cast<double>(headless::virtual_time() - start), 150 * PIT_CYCLES_PER_MS, 2.0);
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
         for (int x = 0; x < SCREEN_WIDTH; ++x)
@@ -342,7 +341,7 @@ TEST_F(RenderFlash, NoFlashRowLeavesTheDisplayAloneAndDoesNotWait) {
     set_cell(4, 3, BLOCK);
     video_memory().fill(77);
     const std::uint64_t start = headless::virtual_time();
-    render_field(game, 0, -1, 0);
+    render(0, -1, 0);
     EXPECT_EQ(headless::virtual_time(), start);
     EXPECT_EQ(std::count(video_memory().begin(), video_memory().end(), 77), 64000);
     EXPECT_EQ(std::count(screen.begin(), screen.end(), FLASH_COLOUR), 0);

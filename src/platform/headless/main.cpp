@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/game_loop.h"
+#include "game/game_loop.h"
 #include "platform/file_places.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"

@@ -5,25 +5,30 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_fixture.h"
-#include "engine/game_loop.h"
+#include "game/game_loop.h"
 #include "support/temp_cwd.h"
 
 namespace {
 
 class PlayGameTest : public InTempDir {
 protected:
-    EngineGlobals globals;
+    void TearDown() override {
+        platform::set_break_handler(nullptr);
+        InTempDir::TearDown();
+    }
 
     // True when the game ended by itself, false when the script ran out.
-    static bool run_game(const std::string& script) {
+    bool run_game(const std::string& script) const {
         start_headless(script);
         try {
-            play_game(level_fall_delay(settings.start_level));
+            play_game(config, level_fall_delay(config.settings.start_level), ImageSpan{});
             return true;
         } catch (const ScriptEnded&) {
             return false;
         }
     }
+
+    GameConfig config{test_settings()};
 
     static std::uint8_t pixel(int x, int y) { return video_memory()[static_cast<std::size_t>(y * 320 + x)]; }
 
@@ -72,7 +77,7 @@ TEST_F(PlayGameTest, QuitKeysEndTheGameAtOnce) {
 }
 
 TEST_F(PlayGameTest, ABlockedSpawnShowsGameOverAndWaitsForAKey) {
-    practice_mode = 1;  // no high-score entry
+    config.practice = true;  // no high-score entry
     std::string script;
     for (int i = 0; i < 60; ++i) script += "key down\nwait 2\n";
     script += "wait 20\n";

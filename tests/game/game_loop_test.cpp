@@ -1,4 +1,4 @@
-#include "engine/game_loop.h"
+#include "game/game_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST_F(GameLoopTest, TwoRowsFromFortyNineRaiseTheLevelTwice) {
 }
 
 TEST_F(GameLoopTest, PracticeNeverChangesLevel) {
-    practice_mode = 1;
+    game.config.practice = true;
     for (int i = 0; i < 300; ++i) count_cleared_row(game);
     EXPECT_EQ(game.level, 1);
     EXPECT_EQ(game.fall_delay, 15);
@@ -79,8 +79,8 @@ TEST_F(GameLoopTest, ADroppedPieceClearingARowScoresTwelve) {
     settle_row(19, {3, 4, 5, 6});
     settle(0, 18);
     spawn(0);
-    apply_key(game, settings.keys[KEY_DROP]);
-    ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
+    handle_key(game, settings.keys[KEY_DROP]);
+    ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
     EXPECT_EQ(game.score, 12u);
     EXPECT_EQ(game.lines_cleared, 1);
     EXPECT_FALSE(game.drop_bonus);
@@ -93,7 +93,7 @@ TEST_F(GameLoopTest, OneDownRestartsTheGravityDelay) {
     spawn(0);
     platform::delay_ms(2000);  // the clock moves on well past one delay
     game.fall_timer = 0;
-    apply_key(game, settings.keys[KEY_ONE_DOWN]);
+    handle_key(game, settings.keys[KEY_ONE_DOWN]);
     const std::uint32_t pressed = ticks_now();
     EXPECT_EQ(game.pending_step, STEP_FALL);
     EXPECT_EQ(game.fall_timer, pressed);
@@ -119,14 +119,14 @@ TEST_F(GameLoopTest, ASideStepIsNotTakenInThePassThatLands) {
     set_piece({{3, 19}, {4, 19}, {5, 19}, {6, 19}}, 2);
     game.pending_step = STEP_FALL;
     game.pending_move = MOVE_RIGHT;
-    ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
+    ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
     EXPECT_EQ(settled_row(19), "...####...");
     EXPECT_EQ(blocks()[0], XY(3, 0));  // nor does the new piece take it
     EXPECT_EQ(game.pending_move, MOVE_NONE);
 
     // A piece that does not land takes it.
     game.pending_move = MOVE_RIGHT;
-    ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
+    ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
     EXPECT_EQ(blocks()[0], XY(4, 0));
 }
 
@@ -159,13 +159,13 @@ TEST_F(GameLoopTest, RotateOnRTurnsTheViewOnlyForTheSquare) {
     settings.keys[KEY_ROTATE] = 'r';
     spawn(6);
     const std::vector<XY> square = blocks();
-    apply_key(game, 'r');
+    handle_key(game, 'r');
     EXPECT_EQ(game.view, 1);
     EXPECT_EQ(blocks(), square);
 
     spawn(1);
     const std::vector<XY> before = blocks();
-    apply_key(game, 'r');
+    handle_key(game, 'r');
     EXPECT_EQ(game.view, 1);
     EXPECT_NE(blocks(), before);
 }
@@ -203,7 +203,7 @@ TEST_F(GameLoopTest, ARefusedTurnLeavesThePieceAsItWas) {
 }
 
 TEST_F(GameLoopTest, PracticeResizeEmptiesTheFieldAndStartsAtColumnZero) {
-    practice_mode = 1;
+    game.config.practice = true;
     spawn(0);
     settle(0, 19);
     game.score = 40;
@@ -212,7 +212,7 @@ TEST_F(GameLoopTest, PracticeResizeEmptiesTheFieldAndStartsAtColumnZero) {
     game.fall_timer = 0;
     platform::delay_ms(1000);
 
-    EXPECT_EQ(apply_key(game, 'd'), PassEnd::GO_ON);
+    EXPECT_EQ(handle_key(game, 'd'), PassEnd::GO_ON);
     EXPECT_EQ(game.field_width, 11);
     EXPECT_EQ(game.settled_grid.cells.size(), 11u * 20u);
     EXPECT_EQ(settled_count(), 0);
@@ -224,16 +224,17 @@ TEST_F(GameLoopTest, PracticeResizeEmptiesTheFieldAndStartsAtColumnZero) {
     EXPECT_EQ(game.lines_cleared, 4);
     EXPECT_EQ(game.level, 1);
 
-    apply_key(game, 'w');
+    handle_key(game, 'w');
     EXPECT_EQ(game.field_height, 19);
-    apply_key(game, 'x');
-    apply_key(game, 'x');
+    handle_key(game, 'x');
+    handle_key(game, 'x');
     EXPECT_EQ(game.field_height, 21);
 }
 
 TEST_F(GameLoopTest, ResizeKeysStopAtTheBoundsAndOutsidePractice) {
-    practice_mode = 1;
-    reallocate_field(game, 5, 20);
+    game.config.practice = true;
+    resize_field(game, {5, 20});
+    take_grids(game);
     game.spawn_column = spawn_column(5);
     spawn(0);
     settle(0, 19);
@@ -241,8 +242,8 @@ TEST_F(GameLoopTest, ResizeKeysStopAtTheBoundsAndOutsidePractice) {
     EXPECT_EQ(game.field_width, 5);
     EXPECT_EQ(settled_count(), 1);
 
-    practice_mode = 0;
-    apply_key(game, 'd');
+    game.config.practice = false;
+    handle_key(game, 'd');
     EXPECT_EQ(game.field_width, 5);
     EXPECT_EQ(settled_count(), 1);
 }

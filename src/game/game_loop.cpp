@@ -1,0 +1,147 @@
+#include "game/game_loop.h"
+
+#include "engine/bounce.h"
+#include "engine/field.h"
+#include "engine/pass.h"
+#include "engine/shapes.h"
+#include "platform/platform.h"
+#include "replay/recorder.h"
+#include "scores/high_scores.h"
+#include "screen/field_renderer.h"
+#include "screen/font.h"
+
+LastGameResult last_game_result;
+
+GameSnapshot snapshot_of(const Game& game) {
+    return {game.score, game.lines_cleared, game.level, game.field_width, game.field_height,
+            game.settled_grid.cells};
+}
+
+void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image) {
+    Game game;
+    game.config = config;
+    GamePictures pictures;
+    last_game_result = LastGameResult{};
+    set_up_game(game, pictures, start_fall_delay, game_image);
+    PassEnd end = spawn_first_piece(game) ? PassEnd::GO_ON : PassEnd::GAME_OVER;
+    while (end == PassEnd::GO_ON) {
+        end = play_pass(game, pictures);
+        if (end != PassEnd::GO_ON) break;
+        wait_phase(game);
+        end = key_phase(game);
+    }
+    last_game_result.finished = true;
+    last_game_result.game_over = end == PassEnd::GAME_OVER;
+    last_game_result.at_end = snapshot_of(game);
+    if (end == PassEnd::QUIT)
+        quit_game(game, pictures);
+    else
+        game_over(game, pictures);
+}
+
+// ---- The steps of the loop ------------------------------------------------------
+
+PassCalls game_pass_calls(GamePictures& pictures) {
+    PassCalls calls = drawn_pass_calls(pictures);
+    calls.piece_spawned = record_spawn_event;
+    return calls;
+}
+
+void set_up_game(Game& game, GamePictures& pictures, int start_fall_delay, const ImageSpan& game_image) {
+    game.calls = game_pass_calls(pictures);
+    start_game(game, start_fall_delay);
+    take_grids(game);
+    start_recording(game, start_fall_delay);
+    seed_random(game.random, platform::seconds_of_day());
+
+    set_up_game_screen(game, pictures, game_image);
+    build_enabled_shapes(game.config.settings, game.enabled_shapes);
+    fill_starting_rows(game);
+    record_initial_field(game);
+}
+
+PassEnd play_pass(Game& game, GamePictures& pictures) {
+    const PassEnd end = advance_pass(game);
+    if (end == PassEnd::GO_ON) show_frame(game, pictures);
+    return end;
+}
+
+void wait_phase(Game& game) {
+    for (;;) {
+        const std::uint32_t now = platform::tick_count();
+        if (gravity_due(game, now)) return;
+        if (bounce_clock(game, now)) return;
+        if (platform::key_waiting()) return;
+    }
+}
+
+// ---- Keys -------------------------------------------------------------------------
+
+PassEnd key_phase(Game& game) {
+    if (!platform::key_waiting()) return PassEnd::GO_ON;
+    const KeyCode character = lower_case_key(platform::read_key());
+    record_key_event(game, static_cast<std::uint8_t>(character));
+    KeyCode code = character;
+    if (character == 0) {
+        const std::uint8_t scan = platform::read_key();
+        record_scan_byte(scan);
+        code = static_cast<KeyCode>(EXTENDED_KEY + scan);
+    }
+    return handle_key(game, code);
+}
+
+PassEnd handle_key(Game& game, KeyCode code) {
+    switch (apply_key(game, code)) {
+        case KeyEffect::BOMB_USED_UP:
+            return landing_sequence(game) ? PassEnd::GO_ON : PassEnd::GAME_OVER;
+        case KeyEffect::QUIT:
+            return PassEnd::QUIT;
+        case KeyEffect::PAUSE:
+            pause_game();
+            break;
+        case KeyEffect::RESIZE:
+            practice_resize(game, code);
+            break;
+        case KeyEffect::NONE:
+            break;
+    }
+    return PassEnd::GO_ON;
+}
+
+void pause_game() {
+    draw_text(125, 100, "Game Paused", video_memory(), PAUSE_TEXT_COLOUR);
+    wait_for_any_key();
+}
+
+bool practice_resize(Game& game, KeyCode code) {
+    const std::optional<FieldSize> size = practice_resize_target(game, code);
+    if (!size) return false;
+    resize_field(game, *size);
+    take_grids(game);
+    game.current_shape = game.next_shape;
+    game.next_shape = pick_random_shape(game.enabled_shapes, game.random);
+    // The first piece of the new field enters at the left; later ones in the middle.
+    spawn_piece(game, 0, SPAWN_ROW, game.current_shape);
+    game.spawn_column = spawn_column(game.field_width);
+    // The new piece gets its full fall delay, as after any spawn.
+    game.fall_timer = platform::tick_count();
+    return true;
+}
+
+// ---- The end ------------------------------------------------------------------------
+
+void game_over(Game& game, GamePictures& pictures) {
+    compose_settled_display(game);
+    render_field(game, *pictures.game, *pictures.background, game.view, -1, game.next_shape);
+    finish_recording();
+    copy_buffer(video_memory(), *pictures.game);
+    show_game_over_box();
+    wait_for_any_key();
+    if (!game.config.practice) insert_high_score(*pictures.game, game.score, game.level, game.config.settings);
+    give_back(game, pictures);
+}
+
+void quit_game(Game& game, GamePictures& pictures) {
+    give_back(game, pictures);
+    finish_recording();
+}

@@ -1,0 +1,48 @@
+// The game screen that a game and a playback share: its two pictures and
+// grids, the frame of each pass, the drawing and waiting the rules ask for
+// in the middle of a pass, and the game-over box.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/game.h"
+#include "screen/archive.h"
+#include "screen/buffers.h"
+
+constexpr std::uint8_t GAME_OVER_BOX_COLOUR = 0;
+constexpr std::uint8_t GAME_OVER_FRAME_COLOUR = 15;
+constexpr std::uint8_t GAME_OVER_TEXT_COLOUR = 32;
+
+// The pictures of a running game: the background is never drawn on, the
+// screen is composed in game.
+struct GamePictures {
+    OwnedScreenBuffer game;
+    OwnedScreenBuffer background;
+};
+
+// The three grids at the game's field size, empty; the out-of-memory exit
+// when the heap refuses one.
+void take_grids(Game& game);
+
+// The two pictures taken, the field and the screen cleared, graphics mode
+// set and the game picture loaded behind the field (without it the game
+// goes on over a blank background).
+void set_up_game_screen(Game& game, GamePictures& pictures, const ImageSpan& game_image);
+
+// The pictures and the grids given back.
+void give_back(Game& game, GamePictures& pictures);
+
+// The machine's clock, and the row flash and the blasts drawn on the
+// display with their waits.
+PassCalls drawn_pass_calls(GamePictures& pictures);
+
+// The frame composed from the display grid and shown.
+void show_game_frame(const Game& game, GamePictures& pictures);
+// The frame of a pass: shown, and the picture cleared for the next.
+void show_frame(const Game& game, GamePictures& pictures);
+
+// "GAME OVER!" in its box, on the display over the last frame.
+void show_game_over_box();
+
+// One key and, for an extended key, its scan code.
+void wait_for_any_key();
