@@ -46,10 +46,10 @@ void use_up_bomb(Game& game) {
 
 void draw_next_is_bomb(Game& game) {
     if (!switched_on(game.config.settings.bombs)) {
-        game.next_is_bomb = 0;
+        game.next_is_bomb = false;
         return;
     }
-    game.next_is_bomb = next_random(game.random) % BOMB_CHANCE == 1 ? 1 : 0;
+    game.next_is_bomb = next_random(game.random) % BOMB_CHANCE == 1;
 }
 
 bool resolve_bomb(Game& game, BombStep step) {

@@ -7,9 +7,6 @@
 
 #include "engine/game.h"
 
-constexpr std::int16_t BOUNCE_PHASE_NONE = 0;
-constexpr std::int16_t BOUNCE_PHASE_FALLING_BACK = 3;
-constexpr std::int16_t BOUNCE_PHASE_RISING = 4;
 constexpr std::int16_t BOUNCES_PER_PIECE = 2;
 
 // One piece in BOUNCE_SHARE bounces, BOUNCE_MIN_HEIGHT to

@@ -84,10 +84,10 @@ void make_piece(Game& game, int shape) {
     const Settings& settings = game.config.settings;
     piece.colour = shape_colour(shape, settings.colour_mode);
     piece.rotation_phase = def.grey;
-    piece.is_bomb = (switched_on(settings.bombs) && game.next_is_bomb == 1) ? 1 : 0;
+    piece.is_bomb = switched_on(settings.bombs) && game.next_is_bomb;
     if (piece.is_bomb) piece.colour = BOMB_CELL;
     piece.bounces_left = -1;
-    piece.bounce_phase = 0;
+    piece.bounce_phase = BOUNCE_PHASE_NONE;
     piece.bounce_height = 0;
 }
 

@@ -30,18 +30,23 @@ struct Cell {
     std::int16_t y = 0;
 };
 
+// The numbers are those a recording holds.
+enum BouncePhase : std::int16_t { BOUNCE_PHASE_NONE = 0, BOUNCE_PHASE_FALLING_BACK = 3, BOUNCE_PHASE_RISING = 4 };
+
 struct FallingPiece {
     std::int16_t block_count = 0;
     std::int16_t colour = 0;
     std::int16_t pivot = 0;           // 1-based
     std::int16_t rotation_phase = 0;  // alternation state; the shape's grey at spawn
     std::int16_t bounces_left = -1;   // -1: does not bounce
-    std::int16_t bounce_phase = 0;    // 0 none, 4 rising, 3 falling back
+    BouncePhase bounce_phase = BOUNCE_PHASE_NONE;
     std::int16_t bounce_height = 0;
-    std::int16_t is_bomb = 0;
+    bool is_bomb = false;
     std::array<Cell, MAX_PIECE_BLOCKS + 1> blocks{};  // blocks[1..block_count]; [0] unused
 };
 
+// The one-row move due in the next pass; the numbers are those a recording
+// holds.
 enum PendingStep : std::int16_t { STEP_NONE = 0, STEP_FALL = 3, STEP_RISE = 4 };
 enum PendingMove : std::int16_t { MOVE_NONE = 0, MOVE_LEFT = 1, MOVE_RIGHT = 2 };
 
@@ -79,7 +84,7 @@ struct Game {
     Grid display_grid;
     FallingPiece piece;
     FallingPiece saved_piece;
-    std::uint8_t next_is_bomb = 0;
+    bool next_is_bomb = false;  // the piece after the falling one
     std::int16_t spawn_column = 0;
 
     // Shapes and chance.
@@ -95,8 +100,8 @@ struct Game {
     std::int16_t fall_delay = 0;
     std::uint32_t fall_timer = 0;
     int view = 0;
-    std::int16_t pending_step = STEP_NONE;
-    std::int16_t pending_move = MOVE_NONE;
+    PendingStep pending_step = STEP_NONE;
+    PendingMove pending_move = MOVE_NONE;
     bool drop_active = false;
     bool drop_bonus = false;
     bool landed = false;

@@ -39,7 +39,7 @@ void fill_starting_rows(Game& game) {
 bool spawn_first_piece(Game& game) {
     game.current_shape = pick_random_shape(game.enabled_shapes, game.random);
     game.next_shape = pick_random_shape(game.enabled_shapes, game.random);
-    game.next_is_bomb = 0;
+    game.next_is_bomb = false;
     if (spawn_piece(game, game.spawn_column, SPAWN_ROW, game.current_shape) == SpawnResult::BLOCKED) return false;
     start_loop(game);
     return true;

@@ -49,7 +49,7 @@ RotationKind rotation_kind(int shape) {
 void build_enabled_shapes(const Settings& settings, EnabledShapes& enabled) {
     enabled = EnabledShapes{};
     for (int shape = 0; shape < SHAPE_COUNT; ++shape)
-        if ((settings.shape_enabled[shape] & 0xFF) == 1)
+        if (shape_takes_part(settings, shape))
             enabled.shapes[enabled.count++] = static_cast<std::uint8_t>(shape);
     // A hand-edited file may switch every shape off; a game needs pieces.
     if (enabled.count == 0)
@@ -63,5 +63,5 @@ int pick_random_shape(const EnabledShapes& enabled, RandomGenerator& random) {
 
 std::uint8_t shape_colour(int shape, std::uint16_t colour_mode) {
     const ShapeDef& def = SHAPE_TABLE[static_cast<std::size_t>(shape)];
-    return colour_mode == 1 ? def.colour : def.grey;
+    return switched_on(colour_mode) ? def.colour : def.grey;
 }

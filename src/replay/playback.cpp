@@ -97,9 +97,9 @@ bool read_spawn_rest(Playback& pb, SpawnRecord& spawn) {
 SpawnResult spawn_recorded_piece(Playback& pb, const SpawnRecord& spawn, int column) {
     Game& game = pb.game;
     game.current_shape = spawn.shape;
-    game.next_is_bomb = spawn.kind == KIND_BOMB ? 1 : 0;
+    game.next_is_bomb = spawn.kind == KIND_BOMB;
     make_piece(game, spawn.shape);
-    if (switched_on(game.config.settings.bouncing) && spawn.kind == KIND_BOUNCING && game.piece.is_bomb == 0) {
+    if (switched_on(game.config.settings.bouncing) && spawn.kind == KIND_BOUNCING && !game.piece.is_bomb) {
         make_bouncing(game.piece, spawn.height);
         seed_random(game.random, platform::seconds_of_day());
     }
@@ -114,7 +114,7 @@ SpawnResult spawn_recorded_piece(Playback& pb, const SpawnRecord& spawn, int col
 bool at_landing_row(const Game& game, std::uint8_t row) {
     const FallingPiece& piece = game.piece;
     if (piece.bounces_left != -1 || decode_row(row) != piece.blocks[1].y) return false;
-    return piece.is_bomb == 0 || piece.block_count == 0;
+    return !piece.is_bomb || piece.block_count == 0;
 }
 
 // EV_SPAWN or EV_END where a position byte was expected.
@@ -279,7 +279,7 @@ Next apply_key_event(Playback& pb) {
     pb.state = PlaybackState::READ_NEXT;
     std::uint8_t step = pb.step, key = pb.key;
     if (pb.form != PositionForm::AFTER_BOUNCES && (!read_byte(pb, step) || !read_byte(pb, key))) return Next::PASS;
-    game.pending_step = step;
+    game.pending_step = static_cast<PendingStep>(step);
     KeyCode code = decode_key_byte(key);
     if (code == 0) {
         std::uint8_t scan = 0;

@@ -24,7 +24,7 @@ Recording& recording() {
 }
 
 std::uint8_t kind_of(const FallingPiece& piece) {
-    if (piece.is_bomb == 1) return KIND_BOMB;
+    if (piece.is_bomb) return KIND_BOMB;
     return piece.bounces_left == -1 ? KIND_ORDINARY : KIND_BOUNCING;
 }
 
@@ -82,7 +82,7 @@ void record_key_event(const Game& game, std::uint8_t key_char) {
     const FallingPiece& piece = game.piece;
     // Without a loss since the last event the first block is the same block,
     // and its row only grows: the replay cannot meet the position early.
-    if (piece.is_bomb == 1 && piece.block_count < recording().blocks_at_last_event)
+    if (piece.is_bomb && piece.block_count < recording().blocks_at_last_event)
         ++recording().limits.keys_after_bomb_loss;
     recording().blocks_at_last_event = piece.block_count;
     if (piece.bounces_left >= 0) {

@@ -158,7 +158,7 @@ void draw_preview(const Game& game, int next_shape, ScreenBuffer& buffer) {
     for (int i = 0; i < shape.block_count; ++i) {
         const int x = PREVIEW_X + PREVIEW_PITCH * shape.offsets[i].dx;
         const int y = PREVIEW_Y + PREVIEW_PITCH * shape.offsets[i].dy;
-        if (game.next_is_bomb == 1) {
+        if (game.next_is_bomb) {
             draw_sprite5(x, y, BOMB_SPRITE, buffer);
         } else {
             fill_rect(x, y, x + PREVIEW_SQUARE, y + PREVIEW_SQUARE, shape.colour, buffer);

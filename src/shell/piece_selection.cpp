@@ -36,7 +36,7 @@ void draw_shape(int n, ScreenBuffer& work) {
 
 void draw_check_box(int n, ScreenBuffer& work) {
     const Origin o = shape_origin(n);
-    if ((shape_flag(n) & 0xFF) == 1) fill_rect(o.x + 7, o.y + 27, o.x + 17, o.y + 32, 9, work);
+    if (shape_takes_part(settings, BASIC_SHAPE_COUNT + n)) fill_rect(o.x + 7, o.y + 27, o.x + 17, o.y + 32, 9, work);
     frame_rect(o.x + 7, o.y + 27, o.x + 17, o.y + 32, 15, work);
 }
 

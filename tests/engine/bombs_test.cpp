@@ -31,10 +31,10 @@ protected:
 
 TEST_F(BombTest, TheBombDrawTakesNothingWhileBombsAreOff) {
     settings.bombs = 0;
-    game.next_is_bomb = 1;
+    game.next_is_bomb = true;
     const RandomGenerator before = game.random;
     draw_next_is_bomb(game);
-    EXPECT_EQ(game.next_is_bomb, 0);
+    EXPECT_FALSE(game.next_is_bomb);
     EXPECT_EQ(game.random.state, before.state);
 
     settings.bombs = 1;
@@ -108,7 +108,7 @@ TEST_F(BombTest, TurnsNeverFailAndBlocksOutsideTheFieldVanishSilently) {
         clear_grid(game.settled_grid);
         settle(4, 5);
         game.piece = FallingPiece{};
-        game.piece.is_bomb = 1;
+        game.piece.is_bomb = true;
         game.piece.colour = BOMB_CELL;
         game.piece.pivot = 1;
         game.piece.block_count = static_cast<std::int16_t>(c.before.size());
@@ -141,7 +141,7 @@ TEST_F(BombTest, ABombUsedUpByASideStepNeverSettles) {
     EXPECT_FALSE(any_bomb_cell_settled());
     EXPECT_EQ(settled_count(), 1);
     EXPECT_EQ(game.score, 1u);
-    EXPECT_EQ(game.piece.is_bomb, 0);
+    EXPECT_FALSE(game.piece.is_bomb);
     EXPECT_EQ(blocks()[0], XY(3, 0));
 }
 

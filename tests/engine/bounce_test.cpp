@@ -21,7 +21,7 @@ protected:
         set_piece(cells, 2);
         make_bouncing(game.piece, height);
         game.piece.bounces_left = static_cast<std::int16_t>(bounces_left);
-        game.piece.bounce_phase = static_cast<std::int16_t>(phase);
+        game.piece.bounce_phase = static_cast<BouncePhase>(phase);
         game.saved_piece = game.piece;
     }
 
@@ -163,7 +163,7 @@ TEST_F(BounceTest, WhichPiecesBounce) {
     settings.bouncing = 1;
     settings.bombs = 1;
     for (int i = 0; i < 200; ++i) {
-        game.next_is_bomb = 1;
+        game.next_is_bomb = true;
         ASSERT_EQ(spawn_piece(game, 3, 0, 0), SpawnResult::PLACED);
         ASSERT_EQ(game.piece.bounces_left, -1);
     }

@@ -97,7 +97,7 @@ protected:
     }
 
     void make_bomb() {
-        game.piece.is_bomb = 1;
+        game.piece.is_bomb = true;
         game.piece.colour = BOMB_CELL;
         draw_piece_layer(game);
         game.saved_piece = game.piece;

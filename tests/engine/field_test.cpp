@@ -47,7 +47,7 @@ TEST_F(FieldTest, ShapeZeroSpawnsInColumnsThreeToSix) {
     EXPECT_EQ(game.piece.pivot, 2);
     EXPECT_EQ(game.piece.rotation_phase, 19);
     EXPECT_EQ(game.piece.bounces_left, -1);
-    EXPECT_EQ(game.piece.is_bomb, 0);
+    EXPECT_FALSE(game.piece.is_bomb);
     // The loop draws it; the spawn does not.
     for (std::uint8_t v : game.piece_layer.cells) EXPECT_EQ(v, 0);
 }
@@ -67,14 +67,14 @@ TEST_F(FieldTest, BlockedSpawnStopsBeforeTheBombDraw) {
 }
 
 TEST_F(FieldTest, SpawnMakesABombOnlyWhenBombsAreOn) {
-    game.next_is_bomb = 1;
+    game.next_is_bomb = true;
     settings.bombs = 0;
     spawn_piece(game, 3, 0, 0);
-    EXPECT_EQ(game.piece.is_bomb, 0);
-    game.next_is_bomb = 1;
+    EXPECT_FALSE(game.piece.is_bomb);
+    game.next_is_bomb = true;
     settings.bombs = 1;
     spawn_piece(game, 3, 0, 0);
-    EXPECT_EQ(game.piece.is_bomb, 1);
+    EXPECT_TRUE(game.piece.is_bomb);
     EXPECT_EQ(game.piece.colour, BOMB_CELL);
 }
 

@@ -106,9 +106,9 @@ TEST_F(GameLoopTest, OneDownRestartsTheGravityDelay) {
 TEST_F(GameLoopTest, GravityWaitsWhileABounceIsUnderWayAndSurvivesMidnight) {
     spawn(0);
     game.fall_timer = 100;
-    game.piece.bounce_phase = 4;
+    game.piece.bounce_phase = BOUNCE_PHASE_RISING;
     EXPECT_FALSE(gravity_due(game, 200));
-    game.piece.bounce_phase = 0;
+    game.piece.bounce_phase = BOUNCE_PHASE_NONE;
     EXPECT_TRUE(gravity_due(game, 200));
     game.fall_timer = 1000;
     EXPECT_FALSE(gravity_due(game, 5));  // the count wrapped: the clock starts again

@@ -220,7 +220,7 @@ TEST_P(RenderNumbers, LeftPanelShowsScoreAndLevelOnly) {
     const NumbersCase& n = GetParam();
     game.score = n.score;
     game.level = n.level;
-    game.next_is_bomb = 1;
+    game.next_is_bomb = true;
     render(0, -1, 13);
     ScreenBuffer want = background;
     draw_text(5, 38, n.score_text, want, WHITE);
@@ -273,7 +273,7 @@ TEST_P(RenderPreview, BombNextDrawsASpritePerBlock) {
     const ShapeDef& shape = SHAPE_TABLE[p.shape];
     settings.show_preview = 1;
     settings.colour_mode = p.colour_mode;
-    game.next_is_bomb = 1;
+    game.next_is_bomb = true;
     render(p.view, -1, p.shape);
     for (int i = 0; i < shape.block_count; ++i) {
         const int x0 = 12 + 8 * shape.offsets[i].dx, y0 = 117 + 8 * shape.offsets[i].dy;
