@@ -57,8 +57,6 @@ void start_recording(const Game& game, int start_fall_delay) {
     platform::file_write(r.file.get(), bytes.data(), bytes.size());
 }
 
-bool recording_active() { return recording().active; }
-
 void record_initial_field(const Game& game) {
     if (!recording().active) return;
     const std::vector<std::uint8_t>& cells = game.settled_grid.cells;

@@ -12,8 +12,6 @@
 // records, fills the header and creates the file (the game goes unrecorded,
 // quietly, when it cannot); otherwise nothing is written for the game.
 void start_recording(const Game& game, int start_fall_delay);
-// Whether a recording is under way.
-bool recording_active();
 // The starting field, once its rows are filled.
 void record_initial_field(const Game& game);
 // A placed piece: the row the previous one rested at, its shape and kind.
