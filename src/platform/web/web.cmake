@@ -10,7 +10,7 @@ file(GLOB QF_PLATFORM_COMMON CONFIGURE_DEPENDS src/platform/*.cpp)
 list(FILTER QF_PLATFORM_COMMON EXCLUDE REGEX "/png_writer\\.cpp$")
 file(GLOB QF_PLATFORM_WEB CONFIGURE_DEPENDS ${QF_WEB_DIR}/*.cpp)
 file(GLOB QF_GAME_SOURCES CONFIGURE_DEPENDS
-  src/engine/*.cpp src/replay/*.cpp src/screen/*.cpp src/shell/*.cpp src/scores/*.cpp)
+  src/engine/*.cpp src/game/*.cpp src/replay/*.cpp src/screen/*.cpp src/shell/*.cpp src/scores/*.cpp)
 
 add_executable(quarryfall ${QF_GAME_SOURCES} ${QF_PLATFORM_COMMON} ${QF_PLATFORM_WEB})
 set_target_properties(quarryfall PROPERTIES SUFFIX ".js")
