@@ -23,6 +23,7 @@ void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& 
     GamePictures pictures;
     last_game_result = LastGameResult{};
     set_up_game(game, pictures, start_fall_delay, game_image);
+    platform::set_action_keys(game.config.settings.keys);
     PassEnd end = spawn_first_piece(game) ? PassEnd::GO_ON : PassEnd::GAME_OVER;
     while (end == PassEnd::GO_ON) {
         end = play_pass(game, pictures);
@@ -30,6 +31,7 @@ void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& 
         wait_phase(game);
         end = key_phase(game);
     }
+    platform::set_action_keys(std::nullopt);
     last_game_result.finished = true;
     last_game_result.game_over = end == PassEnd::GAME_OVER;
     last_game_result.at_end = snapshot_of(game);

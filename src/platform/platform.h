@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,20 @@ constexpr std::uint8_t SCAN_UP = 0x48, SCAN_DOWN = 0x50, SCAN_LEFT = 0x4B,
                        SCAN_RIGHT = 0x4D, SCAN_HOME = 0x47, SCAN_END = 0x4F,
                        SCAN_PGUP = 0x49, SCAN_PGDN = 0x51, SCAN_INS = 0x52,
                        SCAN_DEL = 0x53, SCAN_F1 = 0x3B;  // F1..F10 = 3Bh..44h
+
+// ---- A gamepad, typing into the type-ahead buffer ---------------------------
+
+// The five action keys as the settings keep them (a character, or 0x100 plus
+// the scan code of an extended key), in the order Left, Right, Drop, Rotate,
+// One Down.
+using ActionKeys = std::array<std::uint16_t, 5>;
+
+// Like a joystick driver that stuffs the BIOS type-ahead buffer, a pad types
+// the codes the keyboard would. While a game or a playback runs, the program
+// gives the action keys in force and the pad types those; given none (when
+// the game or playback ends) it types the arrows, Enter and Esc that drive
+// the menus. A machine without a pad only keeps them.
+void set_action_keys(std::optional<ActionKeys> keys);
 
 // ---- Clock (INT 1Ah, INT 15h) ---------------------------------------------
 

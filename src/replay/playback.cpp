@@ -497,7 +497,9 @@ PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& optio
         refused.result = result;
         return refused;
     }
+    platform::set_action_keys(pb.game.config.settings.keys);  // the recording's own
     replay(pb);
+    platform::set_action_keys(std::nullopt);
     PlaybackOutcome outcome = outcome_of(pb);
     show_ending(pb);
     return outcome;

@@ -19,12 +19,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "platform/bios_keyboard.h"
+#include "platform/platform.h"
 
 namespace headless {
 
@@ -54,5 +56,9 @@ void start_machine(const Script& script);
 // The virtual clock in PIT cycles (1193182 a second) since midnight of the
 // first day; tests may look at it.
 std::uint64_t virtual_time();
+
+// The action keys the program last gave for a pad to type; none outside a
+// game or playback.
+std::optional<platform::ActionKeys> action_keys_given();
 
 }  // namespace headless

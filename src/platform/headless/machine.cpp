@@ -26,6 +26,7 @@ struct Machine {
     std::uint64_t script_end = 0;
     platform::TypeAhead type_ahead;
     std::uint64_t polls_at_this_time = 0;
+    std::optional<platform::ActionKeys> action_keys;  // no pad types them
 };
 
 // A program that polls without end while changing what it shows would keep
@@ -130,6 +131,8 @@ void start_machine(const Script& script) {
 
 std::uint64_t virtual_time() { return machine().now; }
 
+std::optional<platform::ActionKeys> action_keys_given() { return machine().action_keys; }
+
 }  // namespace headless
 
 namespace platform {
@@ -179,6 +182,8 @@ void delay_ms(unsigned milliseconds) {
 }
 
 void speaker_tone(unsigned) {}
+
+void set_action_keys(std::optional<ActionKeys> keys) { machine().action_keys = keys; }
 
 void exit_program(int status) {
     std::fflush(stdout);

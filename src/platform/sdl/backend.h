@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -41,6 +42,25 @@ bool type_ahead_holds_key();
 // The next byte as the BIOS read delivers it: a character, or 0 and then
 // the scan code of an extended key. 0 when nothing waits.
 std::uint8_t take_key_byte();
+// Types a key code as the game keeps it (a character, or 0x100 + the scan
+// code of an extended key); a code no key gives (0, or beyond a byte of
+// scan code) types nothing.
+void type_key_code(std::uint16_t code);
+
+// ---- gamepad.cpp: game controllers typing keys ---------------------------------
+
+using PadClock = std::chrono::steady_clock;
+
+// SDL's game controllers come and go with the window; the pads plugged in
+// already arrive as SDL_CONTROLLERDEVICEADDED events.
+void start_gamepads();
+void stop_gamepads();
+// A controller plugged in or out, a button, or a move of an axis.
+void take_controller_event(const SDL_Event& event, PadClock::time_point now);
+// Types the held direction again once its repeat is due.
+void repeat_held_direction(PadClock::time_point now);
+// Milliseconds until a held direction repeats; -1 when none is held.
+int milliseconds_until_pad_repeat(PadClock::time_point now);
 
 // ---- events.cpp: SDL's event queue ---------------------------------------------
 

@@ -1,6 +1,6 @@
 // SDL's event queue: every event the window sends is handled here, either
 // by the window itself (fullscreen, screenshot, redraw, close) or handed to
-// the keyboard.
+// the keyboard or the gamepads.
 #include <time.h>
 
 #include <chrono>
@@ -58,6 +58,11 @@ void take_event(const SDL_Event& event) {
         if (!take_window_key(event.key)) take_key_down(event.key);
         break;
     case SDL_TEXTINPUT: take_text_input(event.text); break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION: take_controller_event(event, Clock::now()); break;
     case SDL_RENDER_TARGETS_RESET: mark_screen_stale(); break;
     case SDL_RENDER_DEVICE_RESET:
         forget_textures();
@@ -89,6 +94,7 @@ void drain_events() {
         SDL_PumpEvents();
     }
     take_queued_events();
+    repeat_held_direction(now);
 }
 
 void take_delivered_events() {

@@ -112,6 +112,11 @@ void take_text_input(const SDL_TextInputEvent& event) {
     if (first >= 32 && first <= 126) push_key(first);
 }
 
+void type_key_code(std::uint16_t code) {
+    if (code == 0 || code == EXTENDED || code > EXTENDED + 0xFF) return;
+    push_key(code);
+}
+
 bool type_ahead_holds_key() {
     const TypeAhead& buffer = type_ahead();
     return buffer.count > 0 || buffer.pending_scan.has_value();

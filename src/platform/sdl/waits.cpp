@@ -40,11 +40,15 @@ void service_machine(bool waiting_for_key) {
     if (sdl::break_noted()) run_break_handler();
 }
 
-// Sleeps at most `limit_ms`, less when an event arrives or a changed picture
-// may be presented sooner, and then services the machine.
+// Sleeps at most `limit_ms`, less when an event arrives, a changed picture
+// may be presented or a pad's held direction repeats sooner, and then
+// services the machine.
 void wait_a_while(int limit_ms, bool waiting_for_key) {
-    const int present = sdl::milliseconds_until_present();
-    sdl::wait_for_events(present >= 0 ? std::min(limit_ms, present) : limit_ms);
+    int limit = limit_ms;
+    for (const int sooner : {sdl::milliseconds_until_present(),
+                             sdl::milliseconds_until_pad_repeat(Clock::now())})
+        if (sooner >= 0) limit = std::min(limit, sooner);
+    sdl::wait_for_events(limit);
     service_machine(waiting_for_key);
 }
 

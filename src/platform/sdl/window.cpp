@@ -291,6 +291,7 @@ bool open_window() {
     SDL_SetWindowMinimumSize(w.window, 320, 240);
     w.refresh_ms = display_refresh_ms(w.window);
     SDL_StartTextInput();
+    start_gamepads();
     return true;
 }
 
@@ -302,6 +303,7 @@ void forget_textures() {
 
 void close_window() {
     Window& w = the_window();
+    stop_gamepads();
     forget_textures();
     if (w.renderer) SDL_DestroyRenderer(w.renderer);
     if (w.window) SDL_DestroyWindow(w.window);
