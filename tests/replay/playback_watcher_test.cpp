@@ -111,6 +111,20 @@ TEST_F(PlaybackWatcher, TheNextPieceIsNeverShownEvenWhenTheRecordingShowedIt) {
         for (int x = 5; x < 50; ++x) ASSERT_EQ(shot.at(x, y), 0) << x << "," << y;
 }
 
+// A gamepad types the recording's action keys while it plays, the menus'
+// keys after it.
+TEST_F(PlaybackWatcher, ThePlaybackGivesTheRecordingsActionKeysWhileItRuns) {
+    Settings recorded = recording_settings();
+    recorded.keys[KEY_ONE_DOWN] = 's';
+    write_file("fall.qfr", falling_piece(recorded));
+    start_replay_script("wait 3\n");
+    EXPECT_THROW(run_playback("fall.qfr", PlaybackOptions{}, ImageSpan{}), ReplayScriptRanOut);
+    EXPECT_EQ(headless::action_keys_given(), recorded.keys);
+    start_replay_script("wait 3\nkey q\nwait 10\n");
+    EXPECT_EQ(run_playback("fall.qfr", PlaybackOptions{}, ImageSpan{}).ended_by, PlaybackEnd::WATCHER_QUIT);
+    EXPECT_EQ(headless::action_keys_given(), std::nullopt);
+}
+
 // In the recording 's' is One Down: a replay takes every key as the
 // recording's settings say, whatever keys the player has.
 TEST_F(PlaybackWatcher, RecordedKeysMeanWhatTheRecordingsSettingsSay) {

@@ -152,7 +152,9 @@ void open_pad(int device_index) {
     gamepads().pads.push_back(Pad{id, controller, std::nullopt});
 }
 
-// A pad pulled out mid-game types nothing: the game goes on as it was.
+// A pad pulled out mid-game types nothing: the game goes on as it was. SDL
+// lets go of its buttons and stick first; whatever it held stops repeating
+// even where that is missed.
 void close_pad(SDL_JoystickID id) {
     Gamepads& g = gamepads();
     const auto pad = std::find_if(g.pads.begin(), g.pads.end(), [id](const Pad& p) { return p.id == id; });

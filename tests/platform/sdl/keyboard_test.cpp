@@ -61,6 +61,21 @@ TEST(SdlKeyboard, PrintableCharactersComeFromTextInputOnly) {
     EXPECT_EQ(drain(), (std::vector<int>{'Q', ' ', '~'}));
 }
 
+// What a pad types: the codes the settings keep for keys, and nothing for a
+// code that no key gives.
+TEST(SdlKeyboard, KeyCodesAreTypedAsTheKeyboardWouldTypeThem) {
+    struct Case {
+        std::uint16_t code;
+        std::vector<int> bytes;
+    };
+    drain();
+    for (const Case& c : {Case{'j', {'j'}}, Case{27, {27}}, Case{0x148, {0, 0x48}}, Case{0x1FF, {0, 0xFF}},
+                          Case{0, {}}, Case{0x100, {}}, Case{0x200, {}}, Case{0xFFFF, {}}}) {
+        type_key_code(c.code);
+        EXPECT_EQ(drain(), c.bytes) << c.code;
+    }
+}
+
 TEST(SdlKeyboard, TheKeypadIsACursorBlockWhileNumLockIsOff) {
     drain();
     take_key_down(key_down(SDLK_KP_8));
