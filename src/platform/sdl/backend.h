@@ -55,6 +55,7 @@ using PadClock = std::chrono::steady_clock;
 // already arrive as SDL_CONTROLLERDEVICEADDED events.
 void start_gamepads();
 void stop_gamepads();
+bool gamepad_plugged_in();
 // A controller plugged in or out, a button, or a move of an axis.
 void take_controller_event(const SDL_Event& event, PadClock::time_point now);
 // Types the held direction again once its repeat is due.

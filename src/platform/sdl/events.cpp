@@ -3,6 +3,7 @@
 // the keyboard or the gamepads.
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "backend.h"
@@ -16,6 +17,11 @@ using Clock = std::chrono::steady_clock;
 // asking the X server for events at each poll costs several system calls
 // and finds nothing new within a millisecond or two.
 constexpr auto PUMP_INTERVAL = std::chrono::milliseconds(2);
+
+// Nothing wakes a wait when a pad is pressed: SDL polls a plugged-in pad
+// every millisecond while it waits. A look every 8 ms is quick enough for a
+// thumb, and a keyboard key waits no longer than that for it.
+constexpr int PAD_POLL_MS = 8;
 
 Clock::time_point& last_pump() {
     static Clock::time_point when;
@@ -84,6 +90,22 @@ void sleep_ms(int milliseconds) {
     nanosleep(&span, nullptr);  // SIGINT ends it early, which is wanted
 }
 
+// Sleeps a little at a time, asking for events in between, until one
+// arrives or the time is up.
+void wait_polling_pads(int timeout_ms) {
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left > 0) sleep_ms(static_cast<int>(std::min<long long>(left, PAD_POLL_MS)));
+        last_pump() = Clock::now();
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
+            last_pump() >= end || break_noted())
+            break;
+    }
+    take_queued_events();
+}
+
 }  // namespace
 
 void drain_events() {
@@ -108,6 +130,10 @@ void wait_for_events(int timeout_ms) {
     if (timeout_ms <= 0) return;
     if (!window_is_open()) {
         sleep_ms(timeout_ms);
+        return;
+    }
+    if (gamepad_plugged_in()) {
+        wait_polling_pads(timeout_ms);
         return;
     }
     SDL_Event event;

@@ -208,6 +208,8 @@ void stop_gamepads() {
     g.started = false;
 }
 
+bool gamepad_plugged_in() { return !gamepads().pads.empty(); }
+
 void take_controller_event(const SDL_Event& event, PadClock::time_point now) {
     switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED: open_pad(event.cdevice.which); break;

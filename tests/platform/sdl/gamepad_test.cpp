@@ -212,8 +212,9 @@ TEST_F(SdlGamepad, APadPulledOutMidGameTypesNothingMoreAndOneComingBackPlaysOn) 
     EXPECT_EQ(drain(), std::vector<int>{'p'});
     plug_in(pad);
     pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
-    take_delivered_events();
-    EXPECT_EQ(drain(), std::vector<int>{'j'});
+    // Read as the game reads, through a wait that looks at the pads.
+    EXPECT_EQ(platform::read_key(), 'j');
+    EXPECT_FALSE(platform::key_waiting());
 }
 
 }  // namespace
