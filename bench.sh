@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQF_TESTS=OFF >/dev/null
-cmake --build build/bench -j"$(nproc)" --target quarryfall-bench quarryfall window-timer archive
+cmake --build build/bench -j"$(nproc)" --target quarryfall-bench quarryfall window-timer pad-idle archive
 
 echo "==== the machine"
 lscpu | grep -E '^(Model name|CPU\(s\)|Thread\(s\) per core|L2 cache|L3 cache):' || true

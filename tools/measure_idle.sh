@@ -3,11 +3,12 @@
 # appear (median of three starts, by BUILD_DIR/window-timer), then, while it
 # only waits, the share of one core it uses and how often it wakes up
 # (voluntary context switches), first idle in the main menu and then in a
-# running game; its peak memory (VmHWM) and the most threads it ran.
+# running game; its peak memory (VmHWM) and the most threads it ran; last,
+# by BUILD_DIR/pad-idle, what the waits cost with a gamepad plugged in.
 #
 # usage: tools/measure_idle.sh [BUILD_DIR] [SECONDS] [GAME OPTION...]
-#   BUILD_DIR  the build directory holding quarryfall, window-timer and
-#              game/quarfal.dat (default: build)
+#   BUILD_DIR  the build directory holding quarryfall, window-timer,
+#              pad-idle and game/quarfal.dat (default: build)
 #   SECONDS    length of each measurement (default: 10)
 #   GAME OPTION...  given to the game, for example --gpu
 #
@@ -23,6 +24,7 @@ seconds=${2:-10}
 game_options=("${@:3}")
 exe=$(realpath "$build_dir/quarryfall" 2>/dev/null || true)
 timer=$(realpath "$build_dir/window-timer" 2>/dev/null || true)
+pad_idle=$(realpath "$build_dir/pad-idle" 2>/dev/null || true)
 archive="$build_dir/game/quarfal.dat"
 
 die() { echo "measure_idle: $*" >&2; exit 1; }
@@ -143,3 +145,9 @@ status=0
 wait "$game_pid" || status=$?
 game_pid=""
 echo "ended by SIGINT (Ctrl-Break) with exit status $status"
+
+if [[ -x $pad_idle ]]; then
+    echo "idle with a gamepad plugged in (SDL's virtual pad): $("$pad_idle" "$seconds" | sed 's/^with a pad: //')"
+else
+    echo "with a gamepad: not measured (build the pad-idle target)"
+fi

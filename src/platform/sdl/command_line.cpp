@@ -25,6 +25,18 @@ constexpr const char* USAGE =
     "Started in a directory that holds \"quarfal.dat\", the game keeps its files\n"
     "there. Otherwise it uses the installed pictures and keeps the player's files\n"
     "in $XDG_DATA_HOME/quarryfall (by default ~/.local/share/quarryfall).\n"
+    "\n"
+    "A gamepad, plugged in at any time, types these keys:\n"
+    "                       in the menus  in a game or a playback\n"
+    "  D-pad or left stick  arrow keys    left, right: the Left and Right keys\n"
+    "                                     up: Rotate, down: Drop\n"
+    "  south button (A)     Enter\n"
+    "  west button (X)                    One Down\n"
+    "  east button (B)      Esc           Esc\n"
+    "  Start                              p (pause)\n"
+    "  Back                               r (turn the view)\n"
+    "A held direction repeats like a held key; redefined keys hold for the pad.\n"
+    "\n"
     "See quarryfall(6) for the keys, the menus and the files.\n";
 
 bool environment_asks_for_gpu() {
