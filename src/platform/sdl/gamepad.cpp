@@ -193,6 +193,9 @@ void take_stick(const SDL_ControllerAxisEvent& event, PadClock::time_point now) 
 
 void start_gamepads() {
     Gamepads& g = gamepads();
+    // Buttons by where they sit, not by what they are labelled: the south
+    // button is Enter on a Nintendo pad too, where it reads B.
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     // Without a joystick device the game is played on the keyboard alone.
     if (g.started || SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
     g.started = true;  // the pads plugged in already arrive as events
