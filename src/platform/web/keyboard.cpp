@@ -19,6 +19,7 @@ constexpr const char* CANVAS = "#screen";
 struct Keyboard {
     TypeAhead type_ahead;
     bool break_noted = false;
+    std::optional<ActionKeys> action_keys;  // the page has no gamepad to type them
 };
 
 Keyboard& keyboard() {
@@ -76,3 +77,9 @@ std::uint8_t take_key_byte() {
 bool break_noted() { return keyboard().break_noted; }
 
 }  // namespace platform::web
+
+namespace platform {
+
+void set_action_keys(std::optional<ActionKeys> keys) { web::keyboard().action_keys = keys; }
+
+}  // namespace platform
