@@ -62,18 +62,27 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   let context = null;
   let image = null;
+  let showing = null;  // the element on show, the canvas or the console
+
+  // Touching `hidden` costs the page a style and layout pass even when it
+  // changes nothing, so it is touched only when the other one is to show.
+  const show = (id) => {
+    if (showing === id) return;
+    showing = id;
+    element('screen').hidden = id !== 'screen';
+    element('console').hidden = id !== 'console';
+  };
 
   q.drawPicture = (rgba, indexes) => {
-    const canvas = element('screen');
     if (!context) {
-      context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+      context = element('screen').getContext('2d', { alpha: false, desynchronized: true });
       image = context.createImageData(320, 200);
+      q.shownIndexes = new Uint8Array(64000);
     }
     image.data.set(HEAPU8.subarray(rgba, rgba + 256000));
     context.putImageData(image, 0, 0);
-    q.shownIndexes = HEAPU8.slice(indexes, indexes + 64000);
-    element('console').hidden = true;
-    canvas.hidden = false;
+    q.shownIndexes.set(HEAPU8.subarray(indexes, indexes + 64000));
+    show('screen');
     if (q.firstFrameMs === null) q.firstFrameMs = performance.now();
   };
 
@@ -104,8 +113,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
       }
       pre.appendChild(document.createTextNode('\n'));
     }
-    element('screen').hidden = true;
-    pre.hidden = false;
+    show('console');
   };
 
   // ---- keys, sound, fullscreen, the end ----------------------------------
