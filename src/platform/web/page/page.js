@@ -73,14 +73,15 @@ var Module = typeof Module != 'undefined' ? Module : {};
     element('console').hidden = id !== 'console';
   };
 
-  q.drawPicture = (rgba, indexes) => {
+  // The canvas is given the program's own pixels (its memory never moves),
+  // and only the rows that changed.
+  q.drawPicture = (rgba, indexes, firstRow, rows) => {
     if (!context) {
       context = element('screen').getContext('2d', { alpha: false, desynchronized: true });
-      image = context.createImageData(320, 200);
       q.shownIndexes = new Uint8Array(64000);
     }
-    image.data.set(HEAPU8.subarray(rgba, rgba + 256000));
-    context.putImageData(image, 0, 0);
+    if (!image || image.data.byteOffset !== rgba) image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 256000), 320, 200);
+    if (rows > 0) context.putImageData(image, 0, 0, 0, firstRow, 320, rows);
     q.shownIndexes.set(HEAPU8.subarray(indexes, indexes + 64000));
     show('screen');
     if (q.firstFrameMs === null) q.firstFrameMs = performance.now();
