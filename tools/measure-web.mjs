@@ -6,7 +6,7 @@
 //   - page load to the first menu frame on the canvas, the median of 7 loads;
 //   - CPU used while the page idles in the main menu for 10 s: the page's
 //     main thread (DevTools' TaskDuration) and all Chromium processes
-//     together (from /proc), as a share of one core.
+//     together (from /proc), as a share of one core; the median of 3 pages.
 // usage: node tools/measure-web.mjs
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -62,18 +62,25 @@ try {
   console.log(`page load to the first menu frame: median ${median(loads).toFixed(0)} ms ` +
               `(${loads.map((ms) => ms.toFixed(0)).join(', ')})`);
 
-  const { page } = await openPage(session);
-  await sleep(2000);
-  const client = await page.createCDPSession();
-  await client.send('Performance.enable');
-  const task = async () => (await client.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  const pid = session.browser.process().pid;
-  const [task0, ticks0, t0] = [await task(), cpuTicks(pid), Date.now()];
-  await sleep(10000);
-  const [task1, ticks1, t1] = [await task(), cpuTicks(pid), Date.now()];
-  const seconds = (t1 - t0) / 1000;
-  console.log(`idle in the menu: page main thread ${((task1 - task0) / seconds * 100).toFixed(2)} % of a core, ` +
-              `all Chromium processes ${((ticks1 - ticks0) / 100 / seconds * 100).toFixed(2)} %`);
+  const [pages, browsers] = [[], []];
+  for (let i = 0; i < 3; ++i) {
+    const { page } = await openPage(session);
+    await sleep(2000);
+    const client = await page.createCDPSession();
+    await client.send('Performance.enable');
+    const task = async () => (await client.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+    const pid = session.browser.process().pid;
+    const [task0, ticks0, t0] = [await task(), cpuTicks(pid), Date.now()];
+    await sleep(10000);
+    const [task1, ticks1, t1] = [await task(), cpuTicks(pid), Date.now()];
+    const seconds = (t1 - t0) / 1000;
+    pages.push((task1 - task0) / seconds * 100);
+    browsers.push((ticks1 - ticks0) / 100 / seconds * 100);
+    await page.close();
+  }
+  const figures = (values) => `median ${median(values).toFixed(2)} % (${values.map((v) => v.toFixed(2)).join(', ')})`;
+  console.log(`idle in the menu, page main thread: ${figures(pages)} of a core`);
+  console.log(`idle in the menu, all Chromium processes: ${figures(browsers)}`);
 } finally {
   await session.close();
 }
