@@ -1,6 +1,7 @@
 // DOS buffered file I/O, confined to plain files of one directory: the
 // current directory, or the one the start-up chose (file_places.h). Every
-// name is opened relative to that directory's descriptor.
+// name is opened relative to that directory's descriptor, and every file the
+// program writes is a new file of its own (new_files.h).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,12 +14,9 @@
 
 #include "file_places.h"
 #include "machine.h"
+#include "new_files.h"
 
 namespace platform {
-
-void FileCloser::operator()(std::FILE* file) const {
-    if (file) std::fclose(file);
-}
 
 namespace {
 
@@ -64,14 +62,14 @@ int directory_to_open(std::string_view name, std::string_view mode) {
     return files_directory();
 }
 
-// The one place where a game file is opened, for reading or for writing.
-File open_stream(int directory, const std::string& name, std::string_view mode) {
-    const int flags = mode == "rb" ? O_RDONLY : mode == "rb+" ? O_RDWR : O_RDWR | O_CREAT | O_TRUNC;
-    const int descriptor = openat(directory, name.c_str(), flags | O_CLOEXEC, 0666);
-    if (descriptor < 0) return nullptr;
-    std::FILE* file = fdopen(descriptor, std::string(mode).c_str());
-    if (!file) close(descriptor);
-    return File(file);
+// An existing ordinary file, for reading or updating.
+File open_existing(int directory, const std::string& name, std::string_view mode) {
+    // Only ordinary files: a directory or a device is not a game file.
+    struct stat info {};
+    if (fstatat(directory, name.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    if (mode == "rb+" && read_only(info, directory, name)) return nullptr;
+    const int flags = mode == "rb" ? O_RDONLY : O_RDWR;
+    return stream_over(openat(directory, name.c_str(), flags | O_CLOEXEC), mode);
 }
 
 }  // namespace
@@ -81,16 +79,9 @@ File file_open(std::string_view name, const char* mode) {
     const std::string path(name);
     const std::string_view m = mode;
     const int directory = directory_to_open(name, m);
-    if (m != "wb+") {
-        // Only ordinary files: a directory or a device is not a game file.
-        struct stat info {};
-        if (fstatat(directory, path.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-        // DOS refuses to open a read-only file for updating, even to the
-        // administrator: its read-only attribute is the owner's write bit.
-        if (m == "rb+" && (!(info.st_mode & S_IWUSR) || faccessat(directory, path.c_str(), W_OK, 0) != 0))
-            return nullptr;
-    }
-    return open_stream(directory, path, m);
+    if (m != "wb+") return open_existing(directory, path, m);
+    if (read_only_file_at(directory, path)) return nullptr;
+    return stream_over(create_new_file(directory, path), m);
 }
 
 std::size_t file_read(std::FILE* file, void* bytes, std::size_t count) {
@@ -106,8 +97,7 @@ std::size_t file_write(std::FILE* file, const void* bytes, std::size_t count) {
         allowed = static_cast<std::size_t>(std::min<long long>(room, static_cast<long long>(count)));
         room -= static_cast<long long>(allowed);
     }
-    const std::size_t written = allowed ? std::fwrite(bytes, 1, allowed, file) : 0;
-    return written;
+    return allowed ? std::fwrite(bytes, 1, allowed, file) : 0;
 }
 
 bool file_close(File& file) {
@@ -122,13 +112,27 @@ void file_rewind(std::FILE* file) {
     if (file) std::rewind(file);
 }
 
+bool file_replace(std::string_view name, std::span<const std::uint8_t> bytes) {
+    return is_plain_name(name) && replace_file(files_directory(), std::string(name), [bytes](std::FILE* file) {
+               return file_write(file, bytes.data(), bytes.size()) == bytes.size();
+           });
+}
+
 bool file_delete(std::string_view name) {
-    return is_plain_name(name) && unlinkat(files_directory(), std::string(name).c_str(), 0) == 0;
+    if (!is_plain_name(name)) return false;
+    const std::string path(name);
+    return !read_only_file_at(files_directory(), path) && unlinkat(files_directory(), path.c_str(), 0) == 0;
 }
 
 bool file_rename(std::string_view from, std::string_view to) {
-    return is_plain_name(from) && is_plain_name(to) &&
-           renameat(files_directory(), std::string(from).c_str(), files_directory(), std::string(to).c_str()) == 0;
+    if (!is_plain_name(from) || !is_plain_name(to)) return false;
+    const int directory = files_directory();
+    const std::string source(from), target(to);
+    if (read_only_file_at(directory, target)) return false;
+    sync_file_named(directory, source);
+    if (renameat(directory, source.c_str(), directory, target.c_str()) != 0) return false;
+    sync_directory(directory);
+    return true;
 }
 
 std::vector<std::string> find_files(std::string_view pattern) {

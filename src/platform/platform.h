@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,6 +142,16 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // Opens a file of the current directory with "rb", "rb+" or "wb+". Names
 // that are not a plain file name in the current directory (a path separator,
 // "..", a control character) never open. Null on failure.
+//
+// "wb+" never writes into a file that is not the program's own: whatever
+// stands under the name (a file, a hard link, a symbolic link, dangling or
+// not) is removed, and a new file is made in its place (mode 0644 less the
+// umask). A read-only file under the name is left alone and the open fails,
+// as DOS refused to open a read-only file for writing. The owner's write bit
+// is DOS's read-only attribute; it counts even for the administrator.
+//
+// A file opened for writing ("rb+", "wb+") has no buffer: each write is in
+// the file when it returns, so a program killed the next moment loses none.
 File file_open(std::string_view name, const char* mode);
 
 // Read and write as many bytes as they can; the count is returned.
@@ -154,7 +165,19 @@ bool file_close(File& file);
 bool file_seek(std::FILE* file, long offset);
 void file_rewind(std::FILE* file);
 
-// Delete and rename within the current directory; false on failure.
+// Puts the bytes under the name, whole, or leaves the old file as it was:
+// they are written into a new file "NAME.new" (made as "wb+" makes one),
+// which is flushed to the disk and then renamed over the name, replacing a
+// link that stands there and never its target; the directory is flushed
+// after, so a power cut leaves the old file or the new one, never an empty
+// one. A read-only file under the name is not replaced. False on any
+// failure, the temporary file removed again.
+bool file_replace(std::string_view name, std::span<const std::uint8_t> bytes);
+
+// Delete and rename within the current directory; false on failure. Neither
+// follows a link: a link is deleted or renamed itself. A read-only file is
+// neither deleted nor replaced by a rename, as under DOS. A rename flushes
+// the file to the disk first and the directory after.
 bool file_delete(std::string_view name);
 bool file_rename(std::string_view from, std::string_view to);
 

@@ -1,11 +1,14 @@
 #include "png_writer.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
 #include "file_places.h"
+#include "new_files.h"
 
 namespace platform {
 
@@ -17,10 +20,8 @@ struct PngLayout {
     const png_color* palette = nullptr;  // 256 entries for a palette picture
 };
 
-// The one libpng writer: the header, the palette if any, then the rows.
-bool write_png(const std::string& path, const PngLayout& layout, const std::uint8_t* rows) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return false;
+// The rows through libpng: the header, the palette if any, then the rows.
+bool encode_png(std::FILE* out, const PngLayout& layout, const std::uint8_t* rows) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
@@ -36,7 +37,22 @@ bool write_png(const std::string& path, const PngLayout& layout, const std::uint
         ok = true;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    return std::fclose(out) == 0 && ok;
+    return ok;
+}
+
+// A picture is a new file of our own like every file the program makes: a
+// link planted under its name is replaced, never written through.
+bool write_png(const std::string& path, const PngLayout& layout, const std::uint8_t* rows) {
+    const std::size_t slash = path.rfind('/');
+    const std::string directory_path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) return false;
+    const int directory = open(directory_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return false;
+    const bool written =
+        replace_file(directory, name, [&](std::FILE* out) { return encode_png(out, layout, rows); });
+    close(directory);
+    return written;
 }
 
 }  // namespace
@@ -62,8 +78,9 @@ std::string next_screenshot_name() {
     for (int n = 1;; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "quarryfall%04d.png", n);
+        // A link under the name, even a dangling one, takes the name too.
         struct stat info {};
-        if (stat((prefix + name).c_str(), &info) != 0) return prefix + name;
+        if (lstat((prefix + name).c_str(), &info) != 0) return prefix + name;
     }
 }
 

@@ -8,13 +8,6 @@
 
 HighScoreTable high_score_table;
 
-namespace {
-
-// The new table is written here first and then renamed over the old file.
-constexpr const char* HIGH_SCORE_TEMP_FILE = "highscrs.dat.new";
-
-}  // namespace
-
 HighScoreBytes encode_high_scores(const HighScoreTable& table) {
     HighScoreBytes bytes{};
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -86,15 +79,7 @@ void insert_high_score(ScreenBuffer& game_buffer, std::uint32_t score, int end_l
 }
 
 bool write_high_score_file(const HighScoreTable& table) {
-    const HighScoreBytes bytes = encode_high_scores(table);
-    platform::File file = platform::file_open(HIGH_SCORE_TEMP_FILE, "wb+");
-    if (!file) return false;
-    bool written = platform::file_write(file.get(), bytes.data(), bytes.size()) == bytes.size();
-    // The close flushes the last bytes; a failure there is a failed write.
-    written = platform::file_close(file) && written;
-    if (written && platform::file_rename(HIGH_SCORE_TEMP_FILE, HIGH_SCORE_FILE)) return true;
-    platform::file_delete(HIGH_SCORE_TEMP_FILE);
-    return false;
+    return platform::file_replace(HIGH_SCORE_FILE, encode_high_scores(table));
 }
 
 void save_high_scores() {

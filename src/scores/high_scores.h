@@ -62,8 +62,8 @@ void enter_high_score_name(ScreenBuffer& game_buffer, HighScoreName& name);
 // The table screen over the menu picture, until a key.
 void show_high_scores(const ScreenBuffer& menu_background);
 
-// Writes "highscrs.dat" through a temporary file, so the old file survives
-// any failure. Returns false when it could not be written.
+// Replaces "highscrs.dat" whole, or leaves it as it was: false when it could
+// not be written, and when a read-only file stands there.
 bool write_high_score_file(const HighScoreTable& table);
 
 // Writes the table; a failure is told on the text screen, which waits for a

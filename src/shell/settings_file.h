@@ -8,6 +8,6 @@ constexpr const char* SETTINGS_FILE = "options.cfg";
 // At start-up: "options.cfg" whole, or the defaults.
 void load_settings(Settings& settings);
 
-// Writes "options.cfg" through a temporary file, so the old file survives
-// any failure. Returns false when the file could not be written.
+// Replaces "options.cfg" whole, or leaves it as it was: false when it could
+// not be written, and when a read-only file stands there.
 bool write_settings_file(const Settings& settings);
