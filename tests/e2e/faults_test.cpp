@@ -47,17 +47,12 @@ std::string play_until_game_over() {
     return script + "wait 40\n";
 }
 
-// The replay's one line of JSON.
+// The replay's one line of JSON; the command's status says whether the file
+// replayed.
 std::string replay(const fs::path& recording) {
-    const std::string command = "'" QF_HEADLESS_EXE "' replay '" + recording.string() + "' 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t count = 0;
-        while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-        EXPECT_EQ(pclose(pipe), 0) << output;
-    }
-    return output;
+    const HeadlessRun run = run_shell("'" QF_HEADLESS_EXE "' replay '" + recording.string() + "' 2>&1");
+    EXPECT_EQ(run.exit_status, run.output.starts_with("{\"result\":0,") ? 0 : 1) << run.output;
+    return run.output;
 }
 
 // A recorded game with moves, turns and drops, then 'q'; a shot of the

@@ -2,6 +2,9 @@
 // `quarryfall-headless replay`.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include "replay/replay_support.h"
 
 namespace {
@@ -64,7 +67,7 @@ TEST(Playback, FilesThatAreNotRecordingsGiveTheirResultAndNothingElse) {
     for (const Case& c : cases) {
         int status = -1;
         const JsonLine report = replay_bytes(c.bytes, &status);
-        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_EQ(status, std::string(c.result) == "0" ? 0 : 1) << c.what;
         EXPECT_EQ(report.at("result"), c.result) << c.what;
         if (std::string(c.result) == "0") continue;
         for (const char* field : {"ended_by", "score", "lines", "level", "field_width", "field_height", "pieces",
@@ -72,8 +75,46 @@ TEST(Playback, FilesThatAreNotRecordingsGiveTheirResultAndNothingElse) {
             EXPECT_EQ(report.at(field), "null") << c.what << ": " << field;
     }
     const GameDir dir = make_game_dir(false);
-    EXPECT_EQ(replay_report(dir, "missing.qfr").at("result"), "1");
-    EXPECT_EQ(replay_report(dir, "no/such/dir/missing.qfr").at("result"), "1");
+    for (const char* missing : {"missing.qfr", "no/such/dir/missing.qfr"}) {
+        int status = -1;
+        EXPECT_EQ(replay_report(dir, missing, &status).at("result"), "1") << missing;
+        EXPECT_EQ(status, 1) << missing;
+    }
+}
+
+// Several files give a line each, in order; the status is 1 when any of
+// them could not be replayed, and 2 for a command without a file.
+TEST(Playback, TheReplayCommandsStatus) {
+    const GameDir dir = make_game_dir(false);
+    RecordingBytes good = started(recording_settings());
+    good.spawn(0, 0).end();
+    write_file(dir.path / "good.qfr", good.bytes);
+    std::filesystem::create_directory(dir.path / "sub");
+    write_file(dir.path / "sub" / "also.qfr", good.bytes);
+    write_file(dir.path / "bad.qfr", {1, 2, 3});
+    struct Case {
+        const char* files;
+        const char* results;
+        int status;
+    };
+    const Case cases[] = {
+        {"good.qfr sub/also.qfr", "{\"result\":0,{\"result\":0,", 0},
+        {"good.qfr bad.qfr", "{\"result\":0,{\"result\":9,", 1},
+        {"missing.qfr good.qfr", "{\"result\":1,{\"result\":0,", 1},
+        {"", "", 2},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        const std::string output = run_command("cd '" + dir.path.string() + "' && '" QF_HEADLESS_EXE "' replay " +
+                                                   c.files + " 2>/dev/null",
+                                               &status);
+        // The first field of each line.
+        std::string results;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) results += line.substr(0, line.find(',') + 1);
+        EXPECT_EQ(results, c.results) << c.files;
+        EXPECT_EQ(status, c.status) << c.files;
+    }
 }
 
 TEST(Playback, EachWayAReplayEndsIsReported) {

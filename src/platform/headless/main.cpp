@@ -4,9 +4,12 @@
 //       it ends, one JSON line with the state the last game left; with
 //       --installed it finds its files as the installed game does, with
 //       DATADIR as the installed data directory (platform/file_places.h)
-//   quarryfall-headless replay FILE
-//       replays a recording with nobody watching, as fast as it computes,
-//       and prints one JSON line with how it ended and what it left
+//   quarryfall-headless replay FILE...
+//       replays each recording with nobody watching, as fast as it computes,
+//       and prints one JSON line for each with how it ended and what it
+//       left; exits with 0 when every file replayed, 1 when a file could not
+//       be opened or is not a playback file (its line says which), 2 on a
+//       usage error
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/game_loop.h"
 #include "platform/file_places.h"
@@ -23,12 +27,13 @@
 #include "replay/headless_replay.h"
 #include "replay/recorder.h"
 #include "shell/program.h"
+#include "shell/screens.h"
 
 namespace {
 
 int usage() {
     std::fputs("usage: quarryfall-headless run SCRIPT [--last-game] [--installed DATADIR]\n"
-               "       quarryfall-headless replay FILE\n",
+               "       quarryfall-headless replay FILE...\n",
                stderr);
     return 2;
 }
@@ -81,12 +86,11 @@ int run(const char* path, const RunOptions& options) {
     platform::exit_program(1);
 }
 
-// The game opens plain names in its current directory only: the replay runs
-// in the file's directory.
-int replay(const char* path) {
-    const std::filesystem::path file(path);
+// The game opens plain names in its current directory only: each replay
+// runs in its file's directory.
+PlaybackOutcome replay_one(const std::filesystem::path& file) {
     std::error_code error;
-    if (file.has_parent_path()) std::filesystem::current_path(file.parent_path(), error);
+    std::filesystem::current_path(file.parent_path(), error);
     // Time never runs out: every wait takes only the time to compute it.
     headless::Script script;
     headless::ScriptCommand forever;
@@ -102,13 +106,27 @@ int replay(const char* path) {
         outcome = replay_unattended(file.filename().string().c_str());
     std::puts(outcome_json(outcome).c_str());
     std::fflush(stdout);
-    return 0;
+    return outcome;
+}
+
+int replay(int count, char** paths) {
+    // Every name is taken where the command was given, before any replay
+    // moves to its file's directory.
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < count; ++i) {
+        std::error_code error;  // an empty name stays empty and cannot be opened
+        files.push_back(std::filesystem::absolute(paths[i], error));
+    }
+    int status = 0;
+    for (const std::filesystem::path& file : files)
+        if (replay_one(file).result != PLAYBACK_OK) status = 1;
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "replay") return replay(argv[2]);
+    if (argc >= 3 && std::string(argv[1]) == "replay") return replay(argc - 2, argv + 2);
     if (argc < 3 || std::string(argv[1]) != "run") return usage();
     RunOptions options;
     for (int i = 3; i < argc; ++i) {
