@@ -33,10 +33,12 @@ std::string check_key_script(std::span<const std::uint8_t> bytes) {
         ++keys;
     }
 
-    // Shots would write wherever the script names; the rest runs as it is,
-    // read by a program that takes every key and looks at the clock between.
-    std::erase_if(script.commands,
-                  [](const headless::ScriptCommand& c) { return c.kind == headless::CommandKind::SHOT; });
+    // Shots would write wherever the script names, and a kill would end the
+    // fuzz run; the rest runs as it is, read by a program that takes every
+    // key and looks at the clock between.
+    std::erase_if(script.commands, [](const headless::ScriptCommand& c) {
+        return c.kind == headless::CommandKind::SHOT || c.kind == headless::CommandKind::KILL;
+    });
     std::size_t read = 0;
     run_until_script_ends(script, [&] {
         for (;;) {

@@ -28,9 +28,9 @@ TEST(HeadlessScript, ReadsEveryCommand) {
         "wait 18   # a second\n"
         "key Q\nkey enter\nkey f10\nkey #\nkey space\n"
         "type a#b \n"
-        "shot menu.png\nbreak\nfail alloc\nfail write 100\n");
+        "shot menu.png\nbreak\nfail alloc\nfail write 100\nkill\n");
     EXPECT_EQ(s.start_seconds, 12u * 3600 + 34 * 60 + 56);
-    ASSERT_EQ(s.commands.size(), 14u);
+    ASSERT_EQ(s.commands.size(), 15u);
     EXPECT_EQ(s.commands[0].count, 18u);
     EXPECT_EQ(s.commands[1].key.character, 'Q');
     EXPECT_EQ(s.commands[2].key.character, 13);
@@ -42,11 +42,12 @@ TEST(HeadlessScript, ReadsEveryCommand) {
     EXPECT_EQ(s.commands[10].file, "menu.png");
     EXPECT_EQ(s.commands[11].kind, headless::CommandKind::BREAK);
     EXPECT_EQ(s.commands[13].count, 100u);
+    EXPECT_EQ(s.commands[14].kind, headless::CommandKind::KILL);
 }
 
 TEST(HeadlessScript, BadLinesAreNamed) {
     for (const char* text : {"wait x", "key nothing", "key f11", "jump 3", "time 25:00:00", "wait 1\ntime 01:00:00",
-                             "fail disk", "shot"}) {
+                             "fail disk", "shot", "kill 9"}) {
         headless::Script s;
         std::string error;
         EXPECT_FALSE(headless::parse_script(text, s, error)) << text;
@@ -81,14 +82,14 @@ TEST(HeadlessMachine, DelaysAndTheEndOfTheScript) {
     EXPECT_THROW(platform::delay_ms(1000), ScriptEnded);
 }
 
-TEST(HeadlessMachine, TypeAheadHoldsFifteenKeys) {
-    start("type abcdefghijklmnopq\nwait 1\n");
-    int count = 0;
-    while (platform::key_waiting()) {
-        platform::read_key();
-        ++count;
-    }
-    EXPECT_EQ(count, 15);
+// The type-ahead holds fifteen keys; the script's further keys wait for
+// room instead of being lost.
+TEST(HeadlessMachine, KeysGivenAtOnceAreAllReadInOrder) {
+    const std::string typed = "abcdefghijklmnopqrstuvwxyz";
+    start("type " + typed + "\nkey enter\nwait 1\n");
+    std::string read;
+    while (platform::key_waiting()) read += static_cast<char>(platform::read_key());
+    EXPECT_EQ(read, typed + "\r");
 }
 
 TEST(HeadlessMachine, TheClockStartsAtTheScriptTimeAndWrapsAtMidnight) {

@@ -9,12 +9,16 @@
 //   type TEXT       each character of the rest of the line as a key
 //   shot FILE.png   save what the display shows (indexed PNG, DAC palette)
 //   break           Ctrl-Break
+//   kill            the process dies at once, as by kill -9: nothing of the
+//                   program runs after it, no file is closed or flushed
 //   time HH:MM:SS   the time of day the clock starts at (first line only)
 //   fail alloc      the next allocation of a screen buffer or grid fails
 //   fail write N    writes fail after N more bytes (the disk is full)
 //
 // Keys become available when virtual time reaches their place in the script
-// and queue like type-ahead. Virtual time moves only while the program waits.
+// and queue like type-ahead. The script types no faster than the program
+// reads: keys that find the type-ahead's 15 places taken wait, in order, until
+// the program reads one. Virtual time moves only while the program waits.
 // When the script is used up, the run ends as by Ctrl-Break.
 #pragma once
 
@@ -30,7 +34,7 @@
 
 namespace headless {
 
-enum class CommandKind { WAIT, KEY, SHOT, BREAK, FAIL_ALLOC, FAIL_WRITE };
+enum class CommandKind { WAIT, KEY, SHOT, BREAK, KILL, FAIL_ALLOC, FAIL_WRITE };
 
 using ScriptKey = platform::BiosKey;
 

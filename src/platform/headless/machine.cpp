@@ -1,5 +1,6 @@
 // The headless machine: a virtual clock that moves only while the program
 // waits, keys and shots from the script, and no window.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -25,6 +26,8 @@ struct Machine {
     std::deque<TimedCommand> pending;
     std::uint64_t script_end = 0;
     platform::TypeAhead type_ahead;
+    // Keys the script has typed while the type-ahead was full.
+    std::deque<ScriptKey> typed_ahead;
     std::uint64_t polls_at_this_time = 0;
     std::optional<platform::ActionKeys> action_keys;  // no pad types them
 };
@@ -56,14 +59,19 @@ void save_shot(const std::string& file) {
 void carry_out(const ScriptCommand& command) {
     switch (command.kind) {
         case CommandKind::KEY:
-            // A full buffer drops the key, as the BIOS did (with a beep).
-            platform::type_ahead_push(machine().type_ahead, command.key);
+            // Keys given at one moment are typed as fast as the program
+            // takes them; none is lost to a full buffer.
+            if (!machine().typed_ahead.empty() || !platform::type_ahead_push(machine().type_ahead, command.key))
+                machine().typed_ahead.push_back(command.key);
             break;
         case CommandKind::SHOT:
             save_shot(command.file);
             break;
         case CommandKind::BREAK:
             platform::run_break_handler();
+        case CommandKind::KILL:
+            std::raise(SIGKILL);
+            std::_Exit(137);
         case CommandKind::FAIL_ALLOC:
             platform::injected_faults().fail_next_allocation = true;
             break;
@@ -163,7 +171,10 @@ std::uint8_t read_key() {
         run_due_commands();
         pass_time_until_key();
     }
-    return type_ahead_take_byte(m.type_ahead);
+    const std::uint8_t byte = type_ahead_take_byte(m.type_ahead);
+    // A key taken makes room for one the script typed meanwhile.
+    while (!m.typed_ahead.empty() && type_ahead_push(m.type_ahead, m.typed_ahead.front())) m.typed_ahead.pop_front();
+    return byte;
 }
 
 std::uint32_t tick_count() {

@@ -65,6 +65,8 @@ bool parse_line(std::string_view line, Script& script, std::string& message) {
         if (command.file.empty()) return message = "shot needs a file name", false;
     } else if (verb == "break" && argument.empty()) {
         command.kind = CommandKind::BREAK;
+    } else if (verb == "kill" && argument.empty()) {
+        command.kind = CommandKind::KILL;
     } else if (verb == "time") {
         if (!script.commands.empty()) return message = "time must come before the first command", false;
         if (!parse_time(argument, script.start_seconds)) return message = "time needs HH:MM:SS", false;
