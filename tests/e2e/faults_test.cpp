@@ -57,10 +57,11 @@ std::string replay(const fs::path& recording) {
 
 // A recorded game with moves, turns and drops, then 'q'; a shot of the
 // game late in it and of the menu after it.
-const std::string RECORDED_GAME =
+const std::string RECORDED_MOVES =
     "wait 2\nkey enter\nwait 4\nkey left\nwait 2\nkey up\nwait 5\nkey down\nwait 6\nkey right\nwait 2\n"
     "key right\nwait 2\nkey up\nwait 7\nkey space\nwait 3\nkey down\nwait 9\nkey left\nwait 3\nkey up\n"
-    "wait 12\nshot late.png\nkey q\nwait 3\nshot menu.png\n";
+    "wait 12\n";
+const std::string RECORDED_GAME = RECORDED_MOVES + "shot late.png\nkey q\nwait 3\nshot menu.png\n";
 
 // The recording of RECORDED_GAME.
 std::vector<std::uint8_t> a_recording() {
@@ -325,6 +326,21 @@ TEST(CtrlBreakMidGame, LeavesARecordingThatReplaysToWhereItStopped) {
     EXPECT_EQ(recording[31], 0x07);
     EXPECT_EQ(recording[329], 0xFA);  // the first piece
     EXPECT_NE(recording.back(), 0xFD);
+    EXPECT_EQ(replay(dir.path / "record.dat").rfind("{\"result\":0,\"ended_by\":\"end_of_file\"", 0), 0u);
+}
+
+// ---- the process killed --------------------------------------------------------
+
+// Each event is in the file as soon as it happens: a game killed where the
+// player would have pressed 'q' leaves every byte of its recording but the
+// 'q' and the end marker, and the replay runs to there.
+TEST(KilledMidGame, TheRecordingHoldsEveryEventUpToTheKill) {
+    const std::vector<std::uint8_t> whole = a_recording();
+    ASSERT_GT(whole.size(), 129u + 200u + 20u);
+    const GameDir dir = make_game_dir();
+    EXPECT_EQ(run_headless(dir, RECORDED_MOVES + "kill\n").exit_status, 128 + 9) << "the shell's status of a kill -9";
+    const std::vector<std::uint8_t> killed = read_file(dir.path / "record.dat");
+    EXPECT_EQ(killed, std::vector<std::uint8_t>(whole.begin(), whole.end() - 3 - 1));  // the 'q' event, the end
     EXPECT_EQ(replay(dir.path / "record.dat").rfind("{\"result\":0,\"ended_by\":\"end_of_file\"", 0), 0u);
 }
 

@@ -70,6 +70,16 @@ TEST(HighScoreEntry, AGoodGameAsksForTheNameAndEscStillEntersIt) {
     EXPECT_TRUE(shows_text(screen, 289, 80, std::to_string(table[24] + 1), 12));
 }
 
+// A name longer than the field and Enter typed at once: eighteen characters
+// go in, the rest beep, and the Enter behind them ends the name.
+TEST(HighScoreEntry, KeysTypedAtOnceBehindTheBeepsAreKept) {
+    const GameDir dir = make_game_dir();
+    run_headless(dir, play_until_game_over(false) + "type ABCDEFGHIJKLMNOPQRSTUV\nkey enter\nwait 30\n");
+    const std::vector<std::uint8_t> table = read_file(dir.path / "highscrs.dat");
+    ASSERT_EQ(table.size(), 280u);
+    EXPECT_EQ(std::string(table.begin() + 4, table.begin() + 23), std::string("ABCDEFGHIJKLMNOPQR").append(1, '\0'));
+}
+
 TEST(HighScoreEntry, APracticeGameNeverEntersTheTable) {
     const GameDir dir = make_game_dir();
     EXPECT_EQ(run_headless(dir, play_until_game_over(true) + "type Ada\nkey enter\nwait 5\n").exit_status, 0);

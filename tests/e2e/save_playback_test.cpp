@@ -42,6 +42,14 @@ TEST(SavePlayback, TheTypedNameCutAtItsFirstDotGetsTheExtension) {
     }
 }
 
+// Twenty characters and Enter typed at once: the field takes eight, beeps at
+// the other twelve, and the Enter waiting behind them still saves.
+TEST(SavePlayback, KeysTypedAtOnceBehindTheBeepsAreKept) {
+    const GameDir dir = make_game_dir();
+    run_headless(dir, std::string(GAME_THEN_SAVE) + "type abcdefghijklmnopqrst\nkey enter\nwait 30\n");
+    EXPECT_EQ(qfr_files(dir), std::vector<std::string>{"abcdefgh.qfr"});
+}
+
 TEST(SavePlayback, EscLeavesTheRecordingWaitingToBeSaved) {
     const GameDir dir = make_game_dir();
     run_headless(dir, std::string(GAME_THEN_SAVE) + "type game\nkey esc\nwait 2\nshot menu.png\n");
