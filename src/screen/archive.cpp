@@ -2,6 +2,7 @@
 // a 40000-byte work buffer and decoded straight into the target picture.
 #include "screen/archive.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
@@ -68,15 +69,25 @@ bool fetch_byte(ChunkReader& reader, std::uint8_t& byte) {
     return true;
 }
 
-// Puts one pixel and moves on; false once the last row is done. A window
-// larger than the screen decodes whole, but only its on-screen part is kept.
-bool put_value(const PcxWindow& window, int& x, int& y, std::uint8_t value, ScreenBuffer& target) {
-    if (x < SCREEN_WIDTH && y < SCREEN_HEIGHT) target[static_cast<std::size_t>(y) * SCREEN_WIDTH + x] = value;
-    if (++x > window.x_max) {
-        x = window.x_min;
-        ++y;
+// Puts a run of one value, a row's part at a time, moving on across the
+// ends of rows; false once the last row is done, even in the middle of the
+// run. A window larger than the screen decodes whole, but only its
+// on-screen part is kept.
+bool put_run(const PcxWindow& window, int& x, int& y, std::uint8_t value, int count, ScreenBuffer& target) {
+    while (count > 0) {
+        const int in_row = std::min(count, window.x_max - x + 1);
+        if (y < SCREEN_HEIGHT && x < SCREEN_WIDTH) {
+            const int end = std::min(x + in_row, SCREEN_WIDTH);
+            std::fill(target.begin() + y * SCREEN_WIDTH + x, target.begin() + y * SCREEN_WIDTH + end, value);
+        }
+        x += in_row;
+        count -= in_row;
+        if (x > window.x_max) {
+            x = window.x_min;
+            if (++y > window.y_max) return false;
+        }
     }
-    return y <= window.y_max;
+    return true;
 }
 
 // Runs may go on across the end of a row; the data may end early (a damaged
@@ -92,8 +103,7 @@ bool decode_pixels(ChunkReader& reader, const PcxWindow& window, ScreenBuffer& t
             count = byte & 0x3F;
             if (!fetch_byte(reader, byte)) return false;
         }
-        for (int i = 0; i < count; ++i)
-            if (!put_value(window, x, y, byte, target)) return true;
+        if (!put_run(window, x, y, byte, count, target)) return true;
     }
     return false;
 }
@@ -158,8 +168,8 @@ bool archive_image_whole(std::string_view archive_name, const ImageSpan& span) {
     if (data_start > trailer) return false;
 
     // Decoded as the loader decodes it, into a picture nobody sees.
-    const auto chunk = std::make_unique<std::uint8_t[]>(IMAGE_CHUNK);
-    const auto scratch = std::make_unique<ScreenBuffer>();
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(IMAGE_CHUNK);
+    const auto scratch = std::make_unique_for_overwrite<ScreenBuffer>();
     ChunkReader reader{archive.get(), chunk.get()};
     return decode_picture(reader, span.start, frame, *scratch) && reader.used <= trailer - data_start;
 }
