@@ -1,4 +1,5 @@
 // Files of the current directory for the checks, and our own archive.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,8 +26,13 @@ void put_file(std::string_view name, std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> file_bytes(std::string_view name) {
-    std::ifstream in(std::string(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(std::string(name), std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
 }
 
 }  // namespace fuzzing

@@ -32,6 +32,24 @@ std::string check_settings_file(std::span<const std::uint8_t> bytes);
 // place and is saved whole.
 std::string check_high_score_file(std::span<const std::uint8_t> bytes);
 
+// ---- each reader alone and the rules it feeds, without a screen ------------
+// Fast enough for millions of inputs in a run.
+
+// "quarfal.dat": the index, and both pictures decoded as the loader decodes
+// them and checked as the start-up checks them; a picture the check calls
+// whole fills its window.
+std::string check_archive_reader(std::span<const std::uint8_t> bytes);
+
+// "options.cfg": the loaded values are usable and load back the same when
+// saved; the piece set, the starting rows and every shape of the set
+// falling to rest on a field of the loaded size.
+std::string check_settings_reader(std::span<const std::uint8_t> bytes);
+
+// "highscrs.dat": read as the file holds it, giving its bytes back; scores
+// entered without the pop-up go in at their place, and the table is saved
+// whole.
+std::string check_high_scores_reader(std::span<const std::uint8_t> bytes);
+
 // A recording ("record.dat", a saved ".qfr") replayed from its first byte
 // through the engine, as `quarryfall-headless replay` runs it: it is refused
 // with one of the playback's results or replayed to an end within the
@@ -57,7 +75,8 @@ std::vector<std::uint8_t> file_bytes(std::string_view name);
 
 // A fresh temporary directory as the current directory for the rest of the
 // process (removed at its end), so that a fuzz run never touches the files
-// of the directory it was started in. The corpus directories and files on
+// of the directory it was started in; in memory (/dev/shm) unless TMPDIR
+// names a place. The corpus directories and files on
 // the command line, and the place crash files go to, are made absolute
 // first, so that they still name what they named where the run started.
 void enter_scratch_directory(int& argc, char**& argv);

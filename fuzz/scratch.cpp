@@ -36,6 +36,16 @@ std::string with_absolute_path(const std::string& argument) {
     return std::filesystem::absolute(argument).string();
 }
 
+// Where the scratch directory goes: TMPDIR when it is set, else memory
+// (/dev/shm) when the machine has it, since the checks write a file or two
+// for every input and a disk's journal costs more than most checks.
+std::filesystem::path scratch_parent() {
+    const char* chosen = std::getenv("TMPDIR");
+    if ((!chosen || !*chosen) && access("/dev/shm", W_OK | X_OK) == 0 && std::filesystem::is_directory("/dev/shm"))
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
 }  // namespace
 
 void enter_scratch_directory(int& argc, char**& argv) {
@@ -55,7 +65,7 @@ void enter_scratch_directory(int& argc, char**& argv) {
     argc = static_cast<int>(arguments.size());
     argv = pointers.data();
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarryfall-fuzz-XXXXXX").string();
+    std::string pattern = (scratch_parent() / "quarryfall-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         std::perror("quarryfall fuzz: mkdtemp");
         std::abort();
