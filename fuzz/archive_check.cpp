@@ -1,4 +1,5 @@
-// "quarfal.dat" as the game reads it, beside the archive tool's own reader.
+// "quarfal.dat" as the game reads it: the start-up's check, the index and
+// the PCX decoder, alone and beside the archive tool's own reader.
 #include <memory>
 
 #include "fuzz/harness.h"
@@ -50,7 +51,7 @@ std::string compare_with_tool(std::span<const std::uint8_t> archive, const Image
 std::string check_whole_picture(std::span<const std::uint8_t> archive, const ImageSpan& span,
                                 const ScreenBuffer& loaded) {
     if (!archive_image_whole(ARCHIVE_NAME, span)) return {};
-    auto other = std::make_unique<ScreenBuffer>();
+    static const auto other = std::make_unique<ScreenBuffer>();
     other->fill(0xFF);
     load_archive_image(ARCHIVE_NAME, *other, RESERVED_COLOURS, span.start, span.end);
     const auto field = [&](std::size_t at) { return platform::get_le16(archive, span.start + at); };
@@ -63,6 +64,22 @@ std::string check_whole_picture(std::span<const std::uint8_t> archive, const Ima
 }
 
 }  // namespace
+
+std::string check_archive_reader(std::span<const std::uint8_t> bytes) {
+    put_file(ARCHIVE_NAME, bytes);
+    ArchiveIndex index;
+    if (read_archive_index(ARCHIVE_NAME, index) != (bytes.size() >= ARCHIVE_INDEX_OFFSET + ARCHIVE_INDEX_BYTES))
+        return "the index was read from a file that does not hold it, or not from one that does";
+    for (const ImageSpan& span : {index.game_image, index.menu_image}) {
+        // Into a picture nobody sees: no screen is drawn.
+        static const auto target = std::make_unique<ScreenBuffer>();
+        target->fill(0);
+        if (load_archive_image(ARCHIVE_NAME, *target, RESERVED_COLOURS, span.start, span.end) != IMAGE_OK)
+            return "an archive that opens did not load";
+        if (std::string problem = check_whole_picture(bytes, span, *target); !problem.empty()) return problem;
+    }
+    return {};
+}
 
 std::string check_archive(std::span<const std::uint8_t> bytes) {
     put_file(ARCHIVE_NAME, bytes);

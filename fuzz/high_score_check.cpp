@@ -1,4 +1,5 @@
-// "highscrs.dat" as the game reads it, shows it and adds to it.
+// "highscrs.dat" as the game reads it, adds to it and saves it, and the
+// screens that show it and ask for a name.
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -44,7 +45,53 @@ std::string add_score(std::uint32_t score) {
     return {};
 }
 
+// A score entered without the pop-up: the entries above its place stay, the
+// new one is there, those below move down one and the last is lost.
+std::string check_insertion(const HighScoreTable& before, std::uint32_t score, HighScoreTable& table) {
+    table = before;
+    const int place = high_score_place(table, score);
+    for (int i = 0; i < place; ++i)
+        if (score > before[static_cast<std::size_t>(i)].score) return "a score was placed below an entry it beats";
+    if (place < HIGH_SCORE_COUNT && score <= before[static_cast<std::size_t>(place)].score)
+        return "a score was placed above an entry it does not beat";
+    add_high_score_entry(table, place, TYPED_NAME, score, 3, settings);
+    for (int i = 0; i < HIGH_SCORE_COUNT; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const HighScoreEntry& entry = table[at];
+        const bool same = i < place    ? entry == before[at]
+                          : i == place ? entry.score == score && entry.name == TYPED_NAME &&
+                                             entry.reserved == before[at].reserved
+                                       : entry == before[at - 1];
+        if (!same) return "entry " + std::to_string(i) + " is wrong after a score went in at " + std::to_string(place);
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string check_high_scores_reader(std::span<const std::uint8_t> bytes) {
+    put_file(HIGH_SCORE_FILE, bytes);
+    load_high_scores();
+    const HighScoreTable loaded = high_score_table;
+    if (!(loaded == table_as_read(bytes))) return "the table was not read as the file holds it";
+    const HighScoreBytes encoded = encode_high_scores(loaded);
+    if (!std::equal(encoded.begin(), encoded.begin() + std::min(bytes.size(), encoded.size()), bytes.begin()))
+        return "a table does not give back the bytes it was read from";
+    settings = Settings{};
+    set_default_settings(settings);
+    // The best score again, one above the last (which may wrap to 0), and
+    // what the file's last four bytes say.
+    std::uint32_t chosen = 0;
+    for (std::size_t i = bytes.size() >= 4 ? bytes.size() - 4 : 0; i < bytes.size(); ++i) chosen = chosen << 8 | bytes[i];
+    HighScoreTable table;
+    for (const std::uint32_t score : {loaded[0].score, loaded[9].score + 1, chosen})
+        if (std::string problem = check_insertion(loaded, score, table); !problem.empty()) return problem;
+    if (!write_high_score_file(table)) return "a table could not be saved";
+    const HighScoreBytes saved = encode_high_scores(table);
+    if (file_bytes(HIGH_SCORE_FILE) != std::vector<std::uint8_t>(saved.begin(), saved.end()))
+        return "the table was not saved whole";
+    return {};
+}
 
 std::string check_high_score_file(std::span<const std::uint8_t> bytes) {
     put_file(ARCHIVE_NAME, our_archive());

@@ -2,12 +2,15 @@
 # Runs the fuzz targets of a QF_FUZZ build, each for the given time, on the
 # seeds the build made (fuzz/make_seeds.sh), the committed seeds and every
 # kept regression input, with the target's dictionary (fuzz/TARGET.dict)
-# where it has one.
+# where it has one. A reader's own target (NAME_reader) takes the seeds,
+# regression inputs and dictionary of NAME, the target that reads the same
+# file through the screens.
 #
 # usage: fuzz/run.sh BUILD_DIR [SECONDS] [TARGET...]
 #   BUILD_DIR  a build configured with -DQF_FUZZ=ON (test.sh uses build/sanitize)
 #   SECONDS    fuzzing time of each target (default 10)
-#   TARGET     archive, settings, high_scores, script, playback (default: all built)
+#   TARGET     archive, settings, high_scores, script, playback, archive_reader,
+#              settings_reader, high_scores_reader (default: all built)
 #
 # What a target learns is kept in BUILD_DIR/fuzz-corpus/TARGET and grows from
 # run to run; its log is BUILD_DIR/fuzz-logs/TARGET.log. An input that
@@ -38,20 +41,28 @@ for target in "${targets[@]}"; do
     crashes="$build/fuzz-crashes/$target"
     log="$build/fuzz-logs/$target.log"
     mkdir -p "$corpus" "$crashes" "$(dirname "$log")"
+    file=${target%_reader}
+    dirs=("$build/fuzz-seeds/$file" "$source_dir/seeds/$file" "$source_dir/regressions/$file")
+    [[ $file != "$target" ]] && dirs+=("$source_dir/regressions/$target")
     inputs=()
-    for dir in "$build/fuzz-seeds/$target" "$source_dir/seeds/$target" "$source_dir/regressions/$target"; do
+    for dir in "${dirs[@]}"; do
         [[ -d $dir ]] && inputs+=("$dir")
     done
     options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1
              -artifact_prefix="$crashes/")
-    [[ -f $source_dir/$target.dict ]] && options+=(-dict="$source_dir/$target.dict")
+    [[ -f $source_dir/$file.dict ]] && options+=(-dict="$source_dir/$file.dict")
+    # The decoder takes the same paths for a picture of a few rows as for the
+    # whole screen, which 4 KB of runs still fill; whole archives (84 KB,
+    # two full pictures) are the archive target's.
+    [[ $target == archive_reader ]] && options+=(-max_len=4096)
     status=0
     "$program" "${options[@]}" "$corpus" "${inputs[@]}" >"$log" 2>&1 || status=$?
     runs=$(awk '/stat::number_of_executed_units:/ {print $2}' "$log" | tail -n 1)
+    rate=$(awk '/stat::average_exec_per_sec:/ {print $2}' "$log" | tail -n 1)
     coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
     if ((status == 0)); then
-        printf 'fuzz %-12s %4s s  %8s runs  coverage %5s  corpus %4s  no crash\n' "$target" "$seconds" \
-            "${runs:-?}" "${coverage:-?}" "$(find "$corpus" -type f | wc -l)"
+        printf 'fuzz %-18s %4s s  %9s runs  %6s/s  coverage %5s  corpus %5s  no crash\n' "$target" "$seconds" \
+            "${runs:-?}" "${rate:-?}" "${coverage:-?}" "$(find "$corpus" -type f | wc -l)"
         passed=$((passed + 1))
     else
         failed=$((failed + 1))

@@ -1,7 +1,13 @@
-// "options.cfg" as the game reads it, and every screen that uses it.
+// "options.cfg" as the game reads it: the record with its repairs and the
+// rules it feeds, and every screen that uses it.
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
+#include "engine/field.h"
+#include "engine/levels.h"
+#include "engine/pass.h"
+#include "engine/shapes.h"
 #include "fuzz/harness.h"
 #include "fuzz/in_process.h"
 #include "screen/archive.h"
@@ -42,7 +48,96 @@ std::string unusable(const Settings& s) {
     return {};
 }
 
+// The piece set: the shapes whose flag is on, or the seven basic ones when
+// none is.
+std::string check_piece_set(const Settings& s, const EnabledShapes& enabled) {
+    const bool any_on = std::any_of(s.shape_enabled.begin(), s.shape_enabled.end(),
+                                    [](std::uint16_t flag) { return (flag & 0xFF) == 1; });
+    if (enabled.count < 1 || enabled.count > SHAPE_COUNT) return "a piece set of no shape or too many";
+    for (int i = 0; i < enabled.count; ++i) {
+        const int shape = enabled.shapes[static_cast<std::size_t>(i)];
+        if (any_on ? (s.shape_enabled[static_cast<std::size_t>(shape)] & 0xFF) != 1 : shape >= BASIC_SHAPE_COUNT)
+            return "a shape takes part that the record does not enable";
+    }
+    return {};
+}
+
+// The starting rows hold blocks of the look's colours, in the bottom rows
+// only.
+std::string check_starting_rows(const Game& game, const Settings& s) {
+    for (int x = 0; x < game.field_width; ++x)
+        for (int y = 0; y < game.field_height; ++y) {
+            const std::uint8_t cell = grid_cell(game.settled_grid, x, y);
+            if (cell == 0) continue;
+            if (y < game.field_height - s.starting_rows) return "a starting block above the starting rows";
+            bool of_the_look = false;
+            for (int shape = 0; shape < SHAPE_COUNT; ++shape) of_the_look |= cell == shape_colour(shape, s.colour_mode);
+            if (!of_the_look) return "a starting block of a colour no shape has";
+        }
+    return {};
+}
+
+// Each shape of the set enters at the spawn cell inside the field's columns.
+std::string check_shapes_enter(Game& game) {
+    for (int i = 0; i < game.enabled_shapes.count; ++i) {
+        const int shape = game.enabled_shapes.shapes[static_cast<std::size_t>(i)];
+        if (spawn_piece(game, game.spawn_column, SPAWN_ROW, shape) == SpawnResult::BLOCKED) continue;
+        for (int k = 1; k <= game.piece.block_count; ++k) {
+            const Cell block = game.piece.blocks[static_cast<std::size_t>(k)];
+            if (block.x < 0 || block.x >= game.field_width || block.y >= game.field_height)
+                return "a piece entered outside the field";
+        }
+    }
+    return {};
+}
+
+// A few pieces dropped with the record's Drop key, as the game plays them
+// but without a picture or a clock: every piece stays within the field's
+// columns and above its floor, and the score only grows.
+constexpr int DROPPED_PIECES = 6;
+
+std::string check_dropped_pieces(Game& game) {
+    if (!spawn_first_piece(game)) return {};
+    std::uint32_t score = 0;
+    for (int piece = 0; piece < DROPPED_PIECES; ++piece) {
+        apply_key(game, game.config.settings.keys[KEY_DROP]);
+        game.drop_active = true;  // whichever action the key also has
+        if (advance_pass(game) == PassEnd::GAME_OVER) return {};
+        for (int k = 1; k <= game.piece.block_count; ++k) {
+            const Cell block = game.piece.blocks[static_cast<std::size_t>(k)];
+            if (block.x < 0 || block.x >= game.field_width || block.y >= game.field_height)
+                return "a piece went outside the field";
+        }
+        if (game.score < score) return "the score went down";
+        score = game.score;
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string check_settings_reader(std::span<const std::uint8_t> bytes) {
+    put_file(SETTINGS_FILE, bytes);
+    Settings loaded;
+    load_settings(loaded);
+    if (std::string problem = unusable(loaded); !problem.empty()) return problem;
+    Settings reloaded = decode_settings(encode_settings(loaded));
+    repair_settings(reloaded);
+    if (!(reloaded == loaded)) return "a loaded record changes when it is saved and loaded again";
+
+    // The rules the record feeds, as a game starts, without a picture.
+    Game game;
+    game.config.settings = loaded;
+    start_game(game, level_fall_delay(loaded.start_level));
+    allocate_grids(game);
+    seed_random(game.random, static_cast<std::uint32_t>(bytes.size()));
+    build_enabled_shapes(loaded, game.enabled_shapes);
+    if (std::string problem = check_piece_set(loaded, game.enabled_shapes); !problem.empty()) return problem;
+    fill_starting_rows(game);
+    if (std::string problem = check_starting_rows(game, loaded); !problem.empty()) return problem;
+    if (std::string problem = check_shapes_enter(game); !problem.empty()) return problem;
+    return check_dropped_pieces(game);
+}
 
 std::string check_settings_file(std::span<const std::uint8_t> bytes) {
     put_file(ARCHIVE_NAME, our_archive());

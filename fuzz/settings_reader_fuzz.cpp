@@ -1,0 +1,16 @@
+// libFuzzer target: "options.cfg" alone: the record, its repairs and the rules
+// it feeds, without a screen.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/harness.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzing::enter_scratch_directory(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzing::stop_on_problem(fuzzing::check_settings_reader({data, size}));
+    return 0;
+}
