@@ -47,14 +47,19 @@ std::string compare_with_tool(std::span<const std::uint8_t> archive, const Image
 }
 
 // A picture the start-up's check calls whole leaves no pixel of its window as
-// it was: loaded over another background, its window comes out the same.
+// it was: loaded again over a picture that differs from the first load in
+// every pixel of the window, its window comes out the same.
 std::string check_whole_picture(std::span<const std::uint8_t> archive, const ImageSpan& span,
                                 const ScreenBuffer& loaded) {
     if (!archive_image_whole(ARCHIVE_NAME, span)) return {};
-    static const auto other = std::make_unique<ScreenBuffer>();
-    other->fill(0xFF);
-    load_archive_image(ARCHIVE_NAME, *other, RESERVED_COLOURS, span.start, span.end);
     const auto field = [&](std::size_t at) { return platform::get_le16(archive, span.start + at); };
+    static const auto other = std::make_unique<ScreenBuffer>();
+    for (int y = field(6); y <= field(10); ++y)
+        for (int x = field(4); x <= field(8); ++x) {
+            const auto at = static_cast<std::size_t>(y * SCREEN_WIDTH + x);
+            (*other)[at] = static_cast<std::uint8_t>(~loaded[at]);
+        }
+    load_archive_image(ARCHIVE_NAME, *other, RESERVED_COLOURS, span.start, span.end);
     for (int y = field(6); y <= field(10); ++y)
         for (int x = field(4); x <= field(8); ++x) {
             const auto at = static_cast<std::size_t>(y * SCREEN_WIDTH + x);
@@ -71,9 +76,10 @@ std::string check_archive_reader(std::span<const std::uint8_t> bytes) {
     if (read_archive_index(ARCHIVE_NAME, index) != (bytes.size() >= ARCHIVE_INDEX_OFFSET + ARCHIVE_INDEX_BYTES))
         return "the index was read from a file that does not hold it, or not from one that does";
     for (const ImageSpan& span : {index.game_image, index.menu_image}) {
-        // Into a picture nobody sees: no screen is drawn.
+        // Into a picture nobody sees: no screen is drawn. What it held before
+        // does not matter: the check of a whole picture compares a second
+        // load against it.
         static const auto target = std::make_unique<ScreenBuffer>();
-        target->fill(0);
         if (load_archive_image(ARCHIVE_NAME, *target, RESERVED_COLOURS, span.start, span.end) != IMAGE_OK)
             return "an archive that opens did not load";
         if (std::string problem = check_whole_picture(bytes, span, *target); !problem.empty()) return problem;

@@ -1,4 +1,7 @@
 // Files of the current directory for the checks, and our own archive.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -21,8 +24,14 @@ const std::vector<std::uint8_t>& our_archive() {
 }
 
 void put_file(std::string_view name, std::span<const std::uint8_t> bytes) {
-    std::ofstream out(std::string(name), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const int descriptor = open(std::string(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) return;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t written = write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (written <= 0) break;
+        done += static_cast<std::size_t>(written);
+    }
+    close(descriptor);
 }
 
 std::vector<std::uint8_t> file_bytes(std::string_view name) {
