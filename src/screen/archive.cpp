@@ -167,9 +167,10 @@ bool archive_image_whole(std::string_view archive_name, const ImageSpan& span) {
     const std::uint64_t data_start = static_cast<std::uint64_t>(span.start) + PCX_HEADER_BYTES;
     if (data_start > trailer) return false;
 
-    // Decoded as the loader decodes it, into a picture nobody sees.
-    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(IMAGE_CHUNK);
-    const auto scratch = std::make_unique_for_overwrite<ScreenBuffer>();
+    // Decoded as the loader decodes it, into a picture nobody sees: neither
+    // buffer needs clearing first.
+    const std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[IMAGE_CHUNK]);
+    const std::unique_ptr<ScreenBuffer> scratch(new ScreenBuffer);
     ChunkReader reader{archive.get(), chunk.get()};
     return decode_picture(reader, span.start, frame, *scratch) && reader.used <= trailer - data_start;
 }
