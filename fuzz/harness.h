@@ -41,8 +41,9 @@ std::string check_high_score_file(std::span<const std::uint8_t> bytes);
 std::string check_archive_reader(std::span<const std::uint8_t> bytes);
 
 // "options.cfg": the loaded values are usable and load back the same when
-// saved; the piece set, the starting rows and every shape of the set
-// falling to rest on a field of the loaded size.
+// saved; the piece set, the starting rows, every shape of the set entering
+// a field of the loaded size, and a few pieces dropped with the record's
+// Drop key as the rules play them without a picture.
 std::string check_settings_reader(std::span<const std::uint8_t> bytes);
 
 // "highscrs.dat": read as the file holds it, giving its bytes back; scores

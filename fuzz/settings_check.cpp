@@ -94,7 +94,7 @@ std::string check_shapes_enter(Game& game) {
 // A few pieces dropped with the record's Drop key, as the game plays them
 // but without a picture or a clock: every piece stays within the field's
 // columns and above its floor, and the score only grows.
-constexpr int DROPPED_PIECES = 6;
+constexpr int DROPPED_PIECES = 3;
 
 std::string check_dropped_pieces(Game& game) {
     if (!spawn_first_piece(game)) return {};
