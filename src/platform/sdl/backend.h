@@ -39,6 +39,8 @@ void take_key_down(const SDL_KeyboardEvent& key);
 void take_text_input(const SDL_TextInputEvent& text);
 // A key (or the scan code of an extended key read halfway) is waiting.
 bool type_ahead_holds_key();
+// All 15 places of the type-ahead hold a key.
+bool type_ahead_full();
 // The next byte as the BIOS read delivers it: a character, or 0 and then
 // the scan code of an extended key. 0 when nothing waits.
 std::uint8_t take_key_byte();

@@ -78,11 +78,26 @@ void take_event(const SDL_Event& event) {
     }
 }
 
+// A key the type-ahead has no room for stays in SDL's queue, and all behind
+// it, until the program has read a key: keys typed while the program is busy
+// (a beep, a row flash) are kept in order, not dropped. A break and the
+// window's own keys still get through.
+bool waits_for_room(const SDL_Event& event) {
+    if (!type_ahead_full()) return false;
+    if (event.type == SDL_TEXTINPUT) return true;
+    if (event.type != SDL_KEYDOWN) return false;
+    const SDL_Keysym& key = event.key.keysym;
+    return !(key.mod & (KMOD_CTRL | KMOD_ALT)) && key.sym != SDLK_F11 && key.sym != SDLK_F12;
+}
+
 // Handles what is already in SDL's queue, without asking the window system.
 void take_queued_events() {
     SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 &&
+           !waits_for_room(event)) {
+        SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         take_event(event);
+    }
 }
 
 void sleep_ms(int milliseconds) {
@@ -130,6 +145,13 @@ void wait_for_events(int timeout_ms) {
     if (timeout_ms <= 0) return;
     if (!window_is_open()) {
         sleep_ms(timeout_ms);
+        return;
+    }
+    // With the type-ahead full, a key waiting in SDL's queue would end every
+    // wait at once: sleep instead, the program has keys to read.
+    if (type_ahead_full()) {
+        sleep_ms(timeout_ms);
+        take_delivered_events();
         return;
     }
     if (gamepad_plugged_in()) {

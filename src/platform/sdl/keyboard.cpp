@@ -10,7 +10,8 @@
 namespace platform::sdl {
 namespace {
 
-// Like the BIOS buffer: 15 keys wait, the 16th is dropped (the BIOS beeped).
+// Like the BIOS buffer: 15 keys wait. Keys beyond those stay in the
+// window's queue until there is room (the BIOS dropped them).
 constexpr std::size_t TYPE_AHEAD_KEYS = 15;
 constexpr std::uint16_t EXTENDED = 0x100;
 
@@ -121,6 +122,8 @@ bool type_ahead_holds_key() {
     const TypeAhead& buffer = type_ahead();
     return buffer.count > 0 || buffer.pending_scan.has_value();
 }
+
+bool type_ahead_full() { return type_ahead().count == TYPE_AHEAD_KEYS; }
 
 std::uint8_t take_key_byte() {
     TypeAhead& buffer = type_ahead();

@@ -142,6 +142,23 @@ TEST(SdlKeyboard, EmptyingTheTypeAheadTakesTheKeysStillInTheWindowQueue) {
     close_window();
 }
 
+// More keys than the type-ahead holds, typed while the program was busy:
+// the rest wait in the window's queue and are all read, in order.
+TEST(SdlKeyboard, KeysBeyondTheTypeAheadWaitInTheWindowQueue) {
+    ASSERT_FALSE(break_noted());
+    open_dummy_window();
+    drain();
+    queue_key_presses(20);
+    SDL_Event enter{};
+    enter.key = key_down(SDLK_RETURN);
+    SDL_PushEvent(&enter);
+    platform::delay_ms(30);  // a beep: the program reads nothing meanwhile
+    std::string read;
+    while (platform::key_waiting()) read += static_cast<char>(platform::read_key());
+    EXPECT_EQ(read, std::string(20, 'R') + '\r');
+    close_window();
+}
+
 TEST(SdlKeyboard, CtrlCAndCtrlBreakAreNotKeysButABreak) {
     drain();
     EXPECT_FALSE(break_noted());
