@@ -29,9 +29,16 @@ void set_video_mode(std::uint8_t mode) {
     d.video.fill(0);
     d.dac = default_vga_palette();
     d.console = TextConsole{};
+    d.undrawn = false;
 }
 
 std::array<std::uint8_t, VIDEO_BYTES>& video_memory() { return display().video; }
+
+void show_undrawn_picture(std::span<const std::uint8_t> description) {
+    Display& d = display();
+    d.undrawn = true;
+    d.undrawn_picture.assign(description.begin(), description.end());
+}
 
 void set_dac_entry(std::uint8_t index, DacEntry colour) {
     colour.red &= 63;
@@ -128,6 +135,8 @@ struct PollWatch {
     std::uint8_t mode = 0;
     std::array<std::uint8_t, VIDEO_BYTES> video{};
     std::array<DacEntry, 256> dac{};
+    bool undrawn = false;
+    std::vector<std::uint8_t> undrawn_picture;
 };
 
 PollWatch& poll_watch() {
@@ -142,22 +151,36 @@ bool same_dac(const std::array<DacEntry, 256>& a, const std::array<DacEntry, 256
     return true;
 }
 
+// The picture the display shows is the one the watch holds.
+bool same_picture(const PollWatch& watch, const Display& d) {
+    if (d.undrawn) return watch.undrawn && watch.undrawn_picture == d.undrawn_picture;
+    return !watch.undrawn && watch.mode == d.mode && watch.video == d.video && same_dac(watch.dac, d.dac);
+}
+
+void watch_picture(PollWatch& watch, const Display& d) {
+    watch.undrawn = d.undrawn;
+    if (d.undrawn) {
+        watch.undrawn_picture = d.undrawn_picture;
+        return;
+    }
+    watch.mode = d.mode;
+    watch.video = d.video;
+    watch.dac = d.dac;
+}
+
 }  // namespace
 
 bool poll_finds_nothing_new(std::uint32_t tick, bool key_ready) {
     PollWatch& watch = poll_watch();
     const Display& d = display();
-    const bool same = watch.valid && watch.tick == tick && watch.key_ready == key_ready &&
-                      !key_ready && watch.mode == d.mode && watch.video == d.video &&
-                      same_dac(watch.dac, d.dac);
+    const bool same = watch.valid && watch.tick == tick && watch.key_ready == key_ready && !key_ready &&
+                      same_picture(watch, d);
     if (same) return ++watch.repeats >= 2;
     watch.valid = true;
     watch.tick = tick;
     watch.key_ready = key_ready;
     watch.repeats = 0;
-    watch.mode = d.mode;
-    watch.video = d.video;
-    watch.dac = d.dac;
+    watch_picture(watch, d);
     return false;
 }
 

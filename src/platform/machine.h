@@ -4,6 +4,8 @@
 // Game code never includes this header.
 #pragma once
 
+#include <vector>
+
 #include "platform.h"
 
 namespace platform {
@@ -27,6 +29,9 @@ struct Display {
     std::array<std::uint8_t, VIDEO_BYTES> video{};
     std::array<DacEntry, 256> dac = default_vga_palette();
     TextConsole console;
+    // Set by show_undrawn_picture, cleared by a mode switch.
+    bool undrawn = false;
+    std::vector<std::uint8_t> undrawn_picture;
 };
 
 // The one display of the process.
@@ -45,7 +50,8 @@ InjectedFaults& injected_faults();
 
 // A poll is a key test or a clock read. The program is only waiting when
 // it polls and sees the same thing as at its last two polls: the same tick,
-// no new key, the same picture. Between two tick changes nothing else it can
+// no new key, the same picture (the same description, while the pictures
+// are undrawn). Between two tick changes nothing else it can
 // see changes, so the back-end may then wait for the next tick or a key.
 bool poll_finds_nothing_new(std::uint32_t tick, bool key_ready);
 

@@ -50,6 +50,15 @@ void set_video_mode(std::uint8_t mode);
 // Whatever is written here is what the display shows.
 std::array<std::uint8_t, VIDEO_BYTES>& video_memory();
 
+// A run that only needs to know how things turn out (a replay that gives its
+// verdict) may leave its pictures undrawn and describe each one instead: the
+// bytes name everything the picture is made of, so two pictures with the same
+// description look the same. Until the video mode is set again the display
+// counts as showing the last description: a back-end that watches the display
+// to tell when the program is only waiting compares descriptions, and the
+// program's time runs as it would with the pictures drawn.
+void show_undrawn_picture(std::span<const std::uint8_t> description);
+
 // ---- DAC palette (ports 3C7h/3C8h/3C9h), 6-bit components -----------------
 
 struct DacEntry {
