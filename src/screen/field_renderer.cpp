@@ -34,8 +34,6 @@ constexpr int LEVEL_X = 5, LEVEL_Y = 68;
 constexpr int PREVIEW_X = 12, PREVIEW_Y = 117;
 constexpr int PREVIEW_PITCH = 8;
 constexpr int PREVIEW_SQUARE = 7;  // a square's far corner; fill_rect leaves it out
-constexpr unsigned FLASH_SHOW_MS = 100;
-constexpr unsigned FLASH_HOLD_MS = 50;
 
 // Pixel pitches of one field size. The layout was worked out with integer
 // division, and the odd gaps it leaves are part of the picture.

@@ -13,6 +13,10 @@ constexpr int FIELD_ORIGIN_Y = 1;
 constexpr int TURNED_ORIGIN_X = 73;
 constexpr int TURNED_ORIGIN_Y = 20;
 constexpr std::uint8_t FLASH_COLOUR = 13;
+// How long a row flash shows the screen before it paints the row, and how
+// long it holds the painted row.
+constexpr unsigned FLASH_SHOW_MS = 100;
+constexpr unsigned FLASH_HOLD_MS = 50;
 
 // The corners the renderer passes to its block fill for cell (x, y) of a
 // field of width w and height h in the given view (two corners, any order).

@@ -53,6 +53,60 @@ void show_frame(const Game& game, GamePictures& pictures) {
     clear_buffer(*pictures.game, 0);
 }
 
+namespace {
+
+void append_le16(PictureDescription& description, int value) {
+    description.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    description.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+}  // namespace
+
+void describe_game_frame(const Game& game, FrameOverlay overlay, int x, int y, PictureDescription& description) {
+    const Settings& settings = game.config.settings;
+    description.clear();
+    description.push_back(static_cast<std::uint8_t>(overlay));
+    append_le16(description, x);
+    append_le16(description, y);
+    description.push_back(static_cast<std::uint8_t>(game.view));
+    append_le16(description, static_cast<int>(game.score & 0xFFFF));
+    append_le16(description, static_cast<int>(game.score >> 16));
+    append_le16(description, game.level);
+    append_le16(description, settings.colour_mode);
+    append_le16(description, game.field_width);
+    append_le16(description, game.field_height);
+    append_le16(description, settings.show_preview);
+    if (switched_on(settings.show_preview)) {
+        description.push_back(static_cast<std::uint8_t>(game.next_shape));
+        description.push_back(game.next_is_bomb ? 1 : 0);
+    }
+    const std::vector<std::uint8_t>& cells = game.display_grid.cells;
+    description.insert(description.end(), cells.begin(), cells.end());
+}
+
+void show_undrawn_frame(const Game& game, PictureDescription& description) {
+    describe_game_frame(game, FrameOverlay::NONE, 0, 0, description);
+    platform::show_undrawn_picture(description);
+}
+
+PassCalls undrawn_pass_calls(PictureDescription& description) {
+    PassCalls calls;
+    calls.clock = [] { return platform::tick_count(); };
+    calls.show_row_flash = [&description](const Game& game, int row) {
+        show_undrawn_frame(game, description);
+        platform::delay_ms(FLASH_SHOW_MS);
+        describe_game_frame(game, FrameOverlay::ROW_FLASH, 0, row, description);
+        platform::show_undrawn_picture(description);
+        platform::delay_ms(FLASH_HOLD_MS);
+    };
+    calls.show_blast = [&description](const Game& game, int x, int y, unsigned wait_ms) {
+        describe_game_frame(game, FrameOverlay::BLAST, x, y, description);
+        platform::show_undrawn_picture(description);
+        platform::delay_ms(wait_ms);
+    };
+    return calls;
+}
+
 void show_game_over_box() {
     ScreenBuffer& screen = video_memory();
     fill_rect(131, 53, 195, 63, GAME_OVER_BOX_COLOUR, screen);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/game.h"
 #include "screen/archive.h"
@@ -40,6 +41,28 @@ PassCalls drawn_pass_calls(GamePictures& pictures);
 void show_game_frame(const Game& game, GamePictures& pictures);
 // The frame of a pass: shown, and the picture cleared for the next.
 void show_frame(const Game& game, GamePictures& pictures);
+
+// ---- Without pictures ---------------------------------------------------------
+// A run that draws nothing (a replay that gives only its verdict) describes
+// each picture to the machine instead (platform::show_undrawn_picture), so
+// that its time runs as it would with the pictures drawn.
+
+using PictureDescription = std::vector<std::uint8_t>;
+
+// What is drawn over the field: nothing, a row flashed or a blast on a cell.
+enum class FrameOverlay : std::uint8_t { NONE, ROW_FLASH, BLAST };
+
+// The picture render_field composes for the game, with the overlay at the
+// row (y) or the cell (x, y): everything in it that can change while a game
+// runs (view, numbers, look, field size and cells, the preview when shown).
+void describe_game_frame(const Game& game, FrameOverlay overlay, int x, int y, PictureDescription& description);
+
+// The frame of the display grid, described and shown undrawn.
+void show_undrawn_frame(const Game& game, PictureDescription& description);
+
+// The machine's clock, and the row flash and the blasts shown undrawn, with
+// the same waits as drawn.
+PassCalls undrawn_pass_calls(PictureDescription& description);
 
 // "GAME OVER!" in its box, on the display over the last frame.
 void show_game_over_box();
