@@ -53,7 +53,7 @@ void BM_HeadlessReplay(benchmark::State& state) {
     std::int64_t pieces = 0;
     for (auto _ : state) {
         PlaybackOutcome outcome;
-        fuzzing::run_until_script_ends(forever, [&] { outcome = replay_unattended("record.dat"); });
+        fuzzing::run_until_script_ends(forever, [&] { outcome = replay_unattended("record.dat", ReplayMode::FRAMES); });
         if (outcome.result != 0 || outcome.ended_by != PlaybackEnd::RECORDED_QUIT)
             state.SkipWithError("the long recording did not replay to its end");
         pieces += outcome.pieces;

@@ -42,7 +42,7 @@ std::string check_recording(std::span<const std::uint8_t> bytes) {
     headless::Script script;
     script.commands.push_back({headless::CommandKind::WAIT, std::numeric_limits<std::uint32_t>::max(), {}, {}});
     PlaybackOutcome outcome;
-    if (!run_until_script_ends(script, [&] { outcome = replay_unattended(REPLAYED_FILE); }))
+    if (!run_until_script_ends(script, [&] { outcome = replay_unattended(REPLAYED_FILE, ReplayMode::FRAMES); }))
         return "a replay outlasted the virtual clock";
     if (std::string problem = check_outcome(outcome); !problem.empty()) return problem;
     if (file_bytes(REPLAYED_FILE) != std::vector<std::uint8_t>(bytes.begin(), bytes.end()))

@@ -1,8 +1,15 @@
 #include "replay/headless_replay.h"
 
-PlaybackOutcome replay_unattended(const char* file_name) {
+namespace {
+
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+
+}  // namespace
+
+PlaybackOutcome replay_unattended(const char* file_name, ReplayMode mode) {
     PlaybackOptions options;
     options.unattended = true;
+    options.frames = mode == ReplayMode::FRAMES;
     // Without the archive the field is drawn over a blank background.
     return run_playback(file_name, options, ImageSpan{});
 }
@@ -20,7 +27,7 @@ const char* playback_end_name(PlaybackEnd end) {
     return "unknown";
 }
 
-std::string outcome_json(const PlaybackOutcome& outcome) {
+std::string outcome_json(const PlaybackOutcome& outcome, std::string_view file_name) {
     std::string json = "{\"result\":" + std::to_string(outcome.result);
     auto field = [&json](const char* name, const std::string& value) {
         json += ",\"";
@@ -32,6 +39,7 @@ std::string outcome_json(const PlaybackOutcome& outcome) {
         for (const char* name :
              {"ended_by", "score", "lines", "level", "field_width", "field_height", "pieces", "settled"})
             field(name, "null");
+        field("file", json_string(file_name));
         return json + "}";
     }
     field("ended_by", std::string("\"") + playback_end_name(outcome.ended_by) + "\"");
@@ -42,11 +50,29 @@ std::string outcome_json(const PlaybackOutcome& outcome) {
     field("field_height", std::to_string(outcome.field_height));
     field("pieces", std::to_string(outcome.pieces));
     field("settled", "\"" + hex_cells(outcome.settled) + "\"");
+    field("file", json_string(file_name));
     return json + "}";
 }
 
+std::string json_string(std::string_view text) {
+    std::string json = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (byte < 0x20) {
+            json += "\\u00";
+            json += HEX_DIGITS[byte >> 4];
+            json += HEX_DIGITS[byte & 15];
+        } else {
+            json += c;
+        }
+    }
+    return json + "\"";
+}
+
 std::string hex_cells(const std::vector<std::uint8_t>& cells) {
-    static constexpr char HEX_DIGITS[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(cells.size() * 2);
     for (const std::uint8_t cell : cells) {

@@ -5,20 +5,31 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "replay/playback.h"
 
-PlaybackOutcome replay_unattended(const char* file_name);
+// How a replay without a watcher runs: frame by frame, every picture drawn
+// and shown as a watcher would see it, or for its verdict alone, without
+// pictures; both end the same way with the same state.
+enum class ReplayMode { FRAMES, VERDICT };
+
+PlaybackOutcome replay_unattended(const char* file_name, ReplayMode mode);
 
 // The name a report gives to what ended a replay.
 const char* playback_end_name(PlaybackEnd end);
 
 // {"result":R,"ended_by":E,"score":S,"lines":L,"level":V,"field_width":W,
-//  "field_height":H,"pieces":P,"settled":"HEX"} on one line; every field but
-// the result is null when the file was refused. HEX is the settled grid in
-// its column-major order, two lowercase digits a cell.
-std::string outcome_json(const PlaybackOutcome& outcome);
+//  "field_height":H,"pieces":P,"settled":"HEX","file":"NAME"} on one line;
+// every field but the result and the file is null when the file was
+// refused. HEX is the settled grid in its column-major order, two lowercase
+// digits a cell; NAME the file's name as given.
+std::string outcome_json(const PlaybackOutcome& outcome, std::string_view file_name);
+
+// A JSON string: quotes, backslashes and control characters escaped, other
+// bytes as they are.
+std::string json_string(std::string_view text);
 
 // Grid cells as two lowercase hex digits each.
 std::string hex_cells(const std::vector<std::uint8_t>& cells);

@@ -34,6 +34,7 @@ struct Playback {
     PlaybackOptions options;
     Game game;
     GamePictures pictures;
+    PictureDescription description;  // the frame, with frames off
     platform::File file;
     PlaybackState state = PlaybackState::READ_NEXT;
 
@@ -58,6 +59,25 @@ void finish(Playback& pb, PlaybackEnd end) {
     if (pb.over) return;
     pb.over = true;
     pb.ended_by = end;
+}
+
+// ---- Frames ---------------------------------------------------------------------
+
+// The frame composed from the display grid and shown (described with frames
+// off).
+void show_playback_frame(Playback& pb) {
+    if (pb.options.frames)
+        show_game_frame(pb.game, pb.pictures);
+    else
+        show_undrawn_frame(pb.game, pb.description);
+}
+
+// The frame of a pass, after which the picture is cleared for the next.
+void show_pass_frame(Playback& pb) {
+    if (pb.options.frames)
+        show_frame(pb.game, pb.pictures);
+    else
+        show_undrawn_frame(pb.game, pb.description);
 }
 
 // ---- Reading the stream -------------------------------------------------------
@@ -172,7 +192,7 @@ void lock_resting_piece(Playback& pb) {
     draw_piece_layer(game);
     compose_display(game);
     lock_landed_piece(game);
-    show_game_frame(game, pb.pictures);
+    show_playback_frame(pb);
     clear_full_rows(game);
 }
 
@@ -202,7 +222,9 @@ Next lock_and_spawn(Playback& pb, std::uint8_t row) {
     if (!read_spawn_rest(pb, spawn)) return Next::PASS;
     if (spawn_recorded_piece(pb, spawn, game.spawn_column) == SpawnResult::BLOCKED) {
         compose_settled_display(game);
-        render_field(game, *pb.pictures.game, *pb.pictures.background, game.view, -1, game.next_shape);
+        // Composed, not shown: the ending shows it.
+        if (pb.options.frames)
+            render_field(game, *pb.pictures.game, *pb.pictures.background, game.view, -1, game.next_shape);
         finish(pb, PlaybackEnd::BLOCKED);
         return Next::PASS;
     }
@@ -210,7 +232,7 @@ Next lock_and_spawn(Playback& pb, std::uint8_t row) {
     game.fall_timer = platform::tick_count();
     draw_piece_layer(game);
     compose_display(game);
-    show_game_frame(game, pb.pictures);
+    show_playback_frame(pb);
     pb.state = PlaybackState::READ_NEXT;
     return Next::SCHEDULING;
 }
@@ -248,7 +270,7 @@ Next run_pass(Playback& pb) {
     if (side_step_phase(game))
         if (const std::optional<Next> next = read_after_rest(pb)) return *next;
     finish_pass(game);
-    show_frame(game, pb.pictures);
+    show_pass_frame(pb);
     return Next::SCHEDULING;
 }
 
@@ -402,7 +424,7 @@ std::uint8_t open_recording(Playback& pb, const char* file_name, const ImageSpan
     game.config.practice = header.practice != 0;
     // A replay writes nothing.
     game.config.recording = false;
-    game.calls = drawn_pass_calls(pb.pictures);
+    game.calls = pb.options.frames ? drawn_pass_calls(pb.pictures) : undrawn_pass_calls(pb.description);
     game.level = static_cast<std::int8_t>(header.start_level);
     game.score = 0;
     game.fall_delay = static_cast<std::int8_t>(header.fall_delay);
@@ -414,7 +436,13 @@ std::uint8_t open_recording(Playback& pb, const char* file_name, const ImageSpan
     take_grids(game);
     game.spawn_column = spawn_column(game.field_width);
     seed_random(game.random, platform::seconds_of_day());
-    set_up_game_screen(game, pb.pictures, game_image);
+    if (pb.options.frames) {
+        set_up_game_screen(game, pb.pictures, game_image);
+    } else {
+        clear_grid(game.settled_grid);
+        // The cleared screen of the graphics mode.
+        platform::show_undrawn_picture({});
+    }
     build_enabled_shapes(game.config.settings, game.enabled_shapes);
 
     std::vector<std::uint8_t>& field = game.settled_grid.cells;
@@ -469,6 +497,13 @@ void show_ending(Playback& pb) {
             show_finished(pb, FINISHED_AT_END_COLOUR);
             break;
     }
+}
+
+void end_replay(Playback& pb) {
+    if (pb.options.frames)
+        show_ending(pb);
+    else
+        give_back(pb.game, pb.pictures);
     platform::file_close(pb.file);
 }
 
@@ -501,7 +536,7 @@ PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& optio
     replay(pb);
     platform::set_action_keys(std::nullopt);
     PlaybackOutcome outcome = outcome_of(pb);
-    show_ending(pb);
+    end_replay(pb);
     return outcome;
 }
 

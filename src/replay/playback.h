@@ -43,6 +43,11 @@ struct PlaybackOptions {
     // Without a watcher: no key is waited for at the end, the speed is held
     // at its fastest and a recording that stalls is given up.
     bool unattended = false;
+    // Off for a verdict alone: no picture is composed, copied or shown, and
+    // the ending is not shown. Each frame is described to the machine
+    // instead and the waits of the pictures are kept, so that the replay
+    // runs on the same clock and ends exactly as with frames.
+    bool frames = true;
 };
 
 // How a replay went, and the state it left.

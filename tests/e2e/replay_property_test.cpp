@@ -6,7 +6,9 @@
 //     room, replays to the same score, rows, level, field size and settled
 //     field, ended by the recorded quit or the end marker;
 //   - a game whose first piece could not be placed leaves a recording
-//     without a spawn event: result 2.
+//     without a spawn event: result 2;
+//   - the replay without pictures ends every one exactly as the replay that
+//     draws every frame (`replay --frames`).
 // One thing a recording cannot hold is allowed for, and only when the game
 // reports it: a bomb that has lost a block can bring the row of its first
 // block back to an earlier value, so a key recorded then may be replayed
@@ -110,8 +112,10 @@ TEST(ReplayProperty, EveryRecordedGameReplaysToTheStateTheGameHad) {
         const JsonLine game = play_reporting_last_game(dir, random.script);
         ASSERT_FALSE(game.empty()) << random.description;
         ASSERT_NE(game.at("last_game"), "none") << random.description << ": the script must end the game";
-        const JsonLine replay = replay_report(dir, "record.dat");
+        std::string verdict;
+        const JsonLine replay = replay_report(dir, "record.dat", nullptr, &verdict);
         ASSERT_FALSE(replay.empty()) << random.description;
+        ASSERT_EQ(replay_output(dir, "--frames record.dat"), verdict) << random.description;
 
         const bool quit = game.at("last_game") == "quit";
         // Every piece that comes to rest scores: a game over at 0 points is

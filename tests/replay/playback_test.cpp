@@ -82,8 +82,9 @@ TEST(Playback, FilesThatAreNotRecordingsGiveTheirResultAndNothingElse) {
     }
 }
 
-// Several files give a line each, in order; the status is 1 when any of
-// them could not be replayed, and 2 for a command without a file.
+// Several files give a line each, in order, each naming its file as given;
+// the status is 1 when any of them could not be replayed, and 2 for a
+// command without a file.
 TEST(Playback, TheReplayCommandsStatus) {
     const GameDir dir = make_game_dir(false);
     RecordingBytes good = started(recording_settings());
@@ -101,20 +102,56 @@ TEST(Playback, TheReplayCommandsStatus) {
         {"good.qfr sub/also.qfr", "{\"result\":0,{\"result\":0,", 0},
         {"good.qfr bad.qfr", "{\"result\":0,{\"result\":9,", 1},
         {"missing.qfr good.qfr", "{\"result\":1,{\"result\":0,", 1},
+        {"--frames good.qfr bad.qfr", "{\"result\":0,{\"result\":9,", 1},
         {"", "", 2},
+        {"--frames", "", 2},
     };
     for (const Case& c : cases) {
         int status = -1;
         const std::string output = run_command("cd '" + dir.path.string() + "' && '" QF_HEADLESS_EXE "' replay " +
                                                    c.files + " 2>/dev/null",
                                                &status);
-        // The first field of each line.
-        std::string results;
+        // The first field of each line, and the files named.
+        std::string results, files = std::string(c.files).starts_with("--frames") ? "--frames" : "";
         std::istringstream lines(output);
-        for (std::string line; std::getline(lines, line);) results += line.substr(0, line.find(',') + 1);
+        for (std::string line; std::getline(lines, line);) {
+            results += line.substr(0, line.find(',') + 1);
+            files += (files.empty() ? "" : " ") + parse_json_line(line).at("file");
+        }
         EXPECT_EQ(results, c.results) << c.files;
+        EXPECT_EQ(files, c.files);
         EXPECT_EQ(status, c.status) << c.files;
     }
+}
+
+// A name is a JSON string, whatever it holds.
+TEST(Playback, TheReportNamesTheFileAsAJsonString) {
+    const GameDir dir = make_game_dir(false);
+    const std::string name = "a \"quoted\" \\ name\t.qfr";
+    const JsonLine report = replay_report(dir, name);
+    EXPECT_EQ(report.at("result"), "1");
+    EXPECT_NE(replay_output(dir, "'" + name + "'").find(R"("file":"a \"quoted\" \\ name\u0009.qfr"})"),
+              std::string::npos);
+}
+
+// Every recording the project keeps, the fuzzers' seeds and the inputs they
+// found, ends the same way without pictures as with every frame drawn.
+TEST(Playback, TheVerdictWithoutPicturesIsTheVerdictOfTheFrames) {
+    std::string files;
+    int count = 0;
+    for (const char* kept : {"seeds/playback", "regressions/playback"}) {
+        const std::filesystem::path dir = std::filesystem::path(QF_FUZZ_DIR) / kept;
+        if (!std::filesystem::is_directory(dir)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            files += " '" + entry.path().string() + "'";
+            ++count;
+        }
+    }
+    ASSERT_GT(count, 0);
+    const GameDir dir = make_game_dir();
+    const std::string verdicts = replay_output(dir, files);
+    EXPECT_EQ(std::count(verdicts.begin(), verdicts.end(), '\n'), count);
+    EXPECT_EQ(replay_output(dir, "--frames" + files), verdicts);
 }
 
 TEST(Playback, EachWayAReplayEndsIsReported) {

@@ -80,7 +80,7 @@ protected:
 
     static PlaybackOutcome replay_unwatched(const std::string& name) {
         start_replay_script("wait 4000000000\n");
-        return replay_unattended(name.c_str());
+        return replay_unattended(name.c_str(), ReplayMode::FRAMES);
     }
 
     // A replay with the watcher's keys and shots of the script; it ends when

@@ -63,11 +63,15 @@ inline std::string run_command(const std::string& command, int* status = nullptr
     return output;
 }
 
+// What `quarryfall-headless replay ARGUMENTS` prints in the directory.
+inline std::string replay_output(const GameDir& dir, const std::string& arguments, int* status = nullptr) {
+    return run_command("cd '" + dir.path.string() + "' && '" QF_HEADLESS_EXE "' replay " + arguments, status);
+}
+
 // `quarryfall-headless replay FILE` in the directory; its one line.
 inline JsonLine replay_report(const GameDir& dir, const std::string& file, int* status = nullptr,
                               std::string* raw = nullptr) {
-    const std::string output =
-        run_command("cd '" + dir.path.string() + "' && '" QF_HEADLESS_EXE "' replay '" + file + "'", status);
+    const std::string output = replay_output(dir, "'" + file + "'", status);
     if (raw) *raw = output;
     return parse_json_line(output);
 }

@@ -4,12 +4,14 @@
 //       it ends, one JSON line with the state the last game left; with
 //       --installed it finds its files as the installed game does, with
 //       DATADIR as the installed data directory (platform/file_places.h)
-//   quarryfall-headless replay FILE...
+//   quarryfall-headless replay [--frames] FILE...
 //       replays each recording with nobody watching, as fast as it computes,
-//       and prints one JSON line for each with how it ended and what it
-//       left; exits with 0 when every file replayed, 1 when a file could not
-//       be opened or is not a playback file (its line says which), 2 on a
-//       usage error
+//       and prints one JSON line for each with how it ended, what it left
+//       and the file's name; exits with 0 when every file replayed, 1 when a
+//       file could not be opened or is not a playback file (its line says
+//       which), 2 on a usage error. The replay gives its verdict without
+//       pictures; with --frames it draws and shows every frame, as a watcher
+//       would see it, and ends the same way.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/game_loop.h"
@@ -33,7 +36,7 @@ namespace {
 
 int usage() {
     std::fputs("usage: quarryfall-headless run SCRIPT [--last-game] [--installed DATADIR]\n"
-               "       quarryfall-headless replay FILE...\n",
+               "       quarryfall-headless replay [--frames] FILE...\n",
                stderr);
     return 2;
 }
@@ -88,7 +91,7 @@ int run(const char* path, const RunOptions& options) {
 
 // The game opens plain names in its current directory only: each replay
 // runs in its file's directory.
-PlaybackOutcome replay_one(const std::filesystem::path& file) {
+PlaybackOutcome replay_one(const std::filesystem::path& file, std::string_view name, ReplayMode mode) {
     std::error_code error;
     std::filesystem::current_path(file.parent_path(), error);
     // Time never runs out: every wait takes only the time to compute it.
@@ -103,30 +106,37 @@ PlaybackOutcome replay_one(const std::filesystem::path& file) {
     if (error)
         outcome.result = PLAYBACK_CANNOT_OPEN;
     else
-        outcome = replay_unattended(file.filename().string().c_str());
-    std::puts(outcome_json(outcome).c_str());
+        outcome = replay_unattended(file.filename().string().c_str(), mode);
+    std::puts(outcome_json(outcome, name).c_str());
     std::fflush(stdout);
     return outcome;
 }
 
-int replay(int count, char** paths) {
+int replay(int count, char** arguments) {
+    ReplayMode mode = ReplayMode::VERDICT;
+    if (count > 0 && std::string_view(arguments[0]) == "--frames") {
+        mode = ReplayMode::FRAMES;
+        --count;
+        ++arguments;
+    }
+    if (count == 0) return usage();
     // Every name is taken where the command was given, before any replay
     // moves to its file's directory.
     std::vector<std::filesystem::path> files;
     for (int i = 0; i < count; ++i) {
         std::error_code error;  // an empty name stays empty and cannot be opened
-        files.push_back(std::filesystem::absolute(paths[i], error));
+        files.push_back(std::filesystem::absolute(arguments[i], error));
     }
     int status = 0;
-    for (const std::filesystem::path& file : files)
-        if (replay_one(file).result != PLAYBACK_OK) status = 1;
+    for (int i = 0; i < count; ++i)
+        if (replay_one(files[static_cast<std::size_t>(i)], arguments[i], mode).result != PLAYBACK_OK) status = 1;
     return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::string(argv[1]) == "replay") return replay(argc - 2, argv + 2);
+    if (argc >= 2 && std::string(argv[1]) == "replay") return replay(argc - 2, argv + 2);
     if (argc < 3 || std::string(argv[1]) != "run") return usage();
     RunOptions options;
     for (int i = 3; i < argc; ++i) {
