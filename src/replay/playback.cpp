@@ -51,6 +51,7 @@ struct Playback {
 
     int pieces = 0;
     int passes_since_read = 0;
+    std::vector<std::uint8_t> pass_state, last_pass_state;
     bool over = false;
     PlaybackEnd ended_by = PlaybackEnd::END_MARKER;
 };
@@ -254,10 +255,61 @@ std::optional<Next> read_after_rest(Playback& pb) {
     return lock_and_spawn(pb, row);
 }
 
+// ---- Stalls -----------------------------------------------------------------------
+
+void append_word(std::vector<std::uint8_t>& bytes, int value) {
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+void append_piece(std::vector<std::uint8_t>& bytes, const FallingPiece& piece) {
+    for (const int value : {int{piece.block_count}, int{piece.colour}, int{piece.pivot}, int{piece.rotation_phase},
+                            int{piece.bounces_left}, int{piece.bounce_phase}, int{piece.bounce_height},
+                            int{piece.is_bomb}})
+        append_word(bytes, value);
+    for (const Cell& block : piece.blocks) {
+        append_word(bytes, block.x);
+        append_word(bytes, block.y);
+    }
+}
+
+// Everything the passes of a replay without a watcher depend on, as bytes.
+// Not chance: it only picks the shape a landed piece hands on, which matters
+// to a turn, and a turn is a key read from the file. Nor the clock: such a
+// replay waits for no tick (its delays are 0).
+void note_pass_state(const Playback& pb, std::vector<std::uint8_t>& bytes) {
+    const Game& game = pb.game;
+    bytes.clear();
+    for (const int value :
+         {int{game.field_width}, int{game.field_height}, int{game.level}, static_cast<int>(game.score & 0xFFFF),
+          static_cast<int>(game.score >> 16), int{game.lines_cleared}, int{game.fall_delay}, game.view,
+          int{game.pending_step}, int{game.pending_move}, int{game.drop_active}, int{game.drop_bonus},
+          int{game.landed}, int{game.next_is_bomb}, int{game.spawn_column}, int{game.bounce_interval},
+          int{game.bounce_rise_count}, static_cast<int>(pb.state), static_cast<int>(pb.form), int{pb.row},
+          int{pb.bounces}, int{pb.phase}, int{pb.step}, int{pb.key}, int{pb.landing_row}, int{pb.key_delay},
+          pb.pieces & 0xFFFF, pb.pieces >> 16})
+        append_word(bytes, value);
+    append_piece(bytes, game.piece);
+    append_piece(bytes, game.saved_piece);
+    for (const Grid* grid : {&game.settled_grid, &game.piece_layer, &game.display_grid})
+        bytes.insert(bytes.end(), grid->cells.begin(), grid->cells.end());
+}
+
+// Given up after STALL_PASSES passes that read nothing, or as soon as a pass
+// that read nothing has left the game as it found it: every pass after it
+// would do the same, and the replay would end where it stands.
+bool stalled(Playback& pb) {
+    if (++pb.passes_since_read > STALL_PASSES) return true;
+    note_pass_state(pb, pb.pass_state);
+    const bool repeated = pb.passes_since_read > 1 && pb.pass_state == pb.last_pass_state;
+    std::swap(pb.pass_state, pb.last_pass_state);
+    return repeated;
+}
+
 // ---- The pass -----------------------------------------------------------------
 
 Next run_pass(Playback& pb) {
-    if (pb.options.unattended && ++pb.passes_since_read > STALL_PASSES) {
+    if (pb.options.unattended && stalled(pb)) {
         finish(pb, PlaybackEnd::STALLED);
         return Next::PASS;
     }

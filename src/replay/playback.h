@@ -21,7 +21,9 @@ constexpr std::uint8_t PLAYBACK_NO_FIRST_SPAWN = 2;
 // The slowest speed the watcher can choose, in ticks between two rows.
 constexpr std::int16_t PLAYBACK_DELAY_MAX = 25;
 // A replay without a watcher gives up on a recording the engine does not
-// follow after this many passes without reading a byte.
+// follow after this many passes without reading a byte, or sooner, as soon
+// as a pass that read nothing leaves the game as it found it: every pass
+// after it would do the same.
 constexpr int STALL_PASSES = 20000;
 
 // LAST_PIECE: the end marker has been read; the piece in flight goes on
