@@ -1,6 +1,7 @@
 #include "engine/field.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -175,9 +176,21 @@ void draw_piece_layer(Game& game) {
 
 void compose_display(Game& game) {
     std::vector<std::uint8_t>& display = game.display_grid.cells;
-    const std::vector<std::uint8_t>& settled = game.settled_grid.cells;
     const std::vector<std::uint8_t>& layer = game.piece_layer.cells;
-    for (std::size_t i = 0; i < display.size(); ++i) display[i] = layer[i] != 0 ? layer[i] : settled[i];
+    std::copy(game.settled_grid.cells.begin(), game.settled_grid.cells.end(), display.begin());
+    // The layer holds a piece's few cells: it is read eight cells at a time,
+    // and only a group with a cell in it is looked at one by one.
+    constexpr std::size_t GROUP = sizeof(std::uint64_t);
+    const std::size_t whole_groups = display.size() / GROUP * GROUP;
+    for (std::size_t i = 0; i < display.size(); i += GROUP) {
+        if (i < whole_groups) {
+            std::uint64_t group = 0;
+            std::memcpy(&group, layer.data() + i, GROUP);
+            if (group == 0) continue;
+        }
+        for (std::size_t k = i; k < std::min(i + GROUP, display.size()); ++k)
+            if (layer[k] != 0) display[k] = layer[k];
+    }
 }
 
 void compose_settled_display(Game& game) { game.display_grid.cells = game.settled_grid.cells; }
