@@ -1,7 +1,10 @@
 #include "replay/playback.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <optional>
+#include <span>
 
 #include "engine/bounce.h"
 #include "engine/field.h"
@@ -257,19 +260,17 @@ std::optional<Next> read_after_rest(Playback& pb) {
 
 // ---- Stalls -----------------------------------------------------------------------
 
-void append_word(std::vector<std::uint8_t>& bytes, int value) {
-    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-}
+constexpr std::size_t PIECE_WORDS = 8 + 2 * (MAX_PIECE_BLOCKS + 1);
 
-void append_piece(std::vector<std::uint8_t>& bytes, const FallingPiece& piece) {
+void put_piece(std::span<std::int32_t, PIECE_WORDS> words, const FallingPiece& piece) {
+    std::size_t at = 0;
     for (const int value : {int{piece.block_count}, int{piece.colour}, int{piece.pivot}, int{piece.rotation_phase},
                             int{piece.bounces_left}, int{piece.bounce_phase}, int{piece.bounce_height},
                             int{piece.is_bomb}})
-        append_word(bytes, value);
+        words[at++] = value;
     for (const Cell& block : piece.blocks) {
-        append_word(bytes, block.x);
-        append_word(bytes, block.y);
+        words[at++] = block.x;
+        words[at++] = block.y;
     }
 }
 
@@ -279,20 +280,29 @@ void append_piece(std::vector<std::uint8_t>& bytes, const FallingPiece& piece) {
 // replay waits for no tick (its delays are 0).
 void note_pass_state(const Playback& pb, std::vector<std::uint8_t>& bytes) {
     const Game& game = pb.game;
-    bytes.clear();
-    for (const int value :
-         {int{game.field_width}, int{game.field_height}, int{game.level}, static_cast<int>(game.score & 0xFFFF),
-          static_cast<int>(game.score >> 16), int{game.lines_cleared}, int{game.fall_delay}, game.view,
-          int{game.pending_step}, int{game.pending_move}, int{game.drop_active}, int{game.drop_bonus},
-          int{game.landed}, int{game.next_is_bomb}, int{game.spawn_column}, int{game.bounce_interval},
-          int{game.bounce_rise_count}, static_cast<int>(pb.state), static_cast<int>(pb.form), int{pb.row},
-          int{pb.bounces}, int{pb.phase}, int{pb.step}, int{pb.key}, int{pb.landing_row}, int{pb.key_delay},
-          pb.pieces & 0xFFFF, pb.pieces >> 16})
-        append_word(bytes, value);
-    append_piece(bytes, game.piece);
-    append_piece(bytes, game.saved_piece);
-    for (const Grid* grid : {&game.settled_grid, &game.piece_layer, &game.display_grid})
-        bytes.insert(bytes.end(), grid->cells.begin(), grid->cells.end());
+    const std::array<std::int32_t, 26> counters = {
+        game.field_width, game.field_height, game.level, static_cast<std::int32_t>(game.score),
+        game.lines_cleared, game.fall_delay, game.view, game.pending_step, game.pending_move, game.drop_active,
+        game.drop_bonus, game.landed, game.next_is_bomb, game.spawn_column, game.bounce_interval,
+        game.bounce_rise_count, static_cast<std::int32_t>(pb.state), static_cast<std::int32_t>(pb.form), pb.row,
+        pb.bounces, pb.phase, pb.step, pb.key, pb.landing_row, pb.key_delay, pb.pieces};
+    std::array<std::int32_t, 2 * PIECE_WORDS> pieces{};
+    put_piece(std::span(pieces).first<PIECE_WORDS>(), game.piece);
+    put_piece(std::span(pieces).last<PIECE_WORDS>(), game.saved_piece);
+    const std::array<const Grid*, 3> grids = {&game.settled_grid, &game.piece_layer, &game.display_grid};
+    std::size_t size = sizeof pieces + sizeof counters;
+    for (const Grid* grid : grids) size += grid->cells.size();
+    bytes.resize(size);
+    // The piece first: it is what changes from one pass to the next.
+    std::uint8_t* at = bytes.data();
+    std::memcpy(at, pieces.data(), sizeof pieces);
+    at += sizeof pieces;
+    std::memcpy(at, counters.data(), sizeof counters);
+    at += sizeof counters;
+    for (const Grid* grid : grids) {
+        std::memcpy(at, grid->cells.data(), grid->cells.size());
+        at += grid->cells.size();
+    }
 }
 
 // Given up after STALL_PASSES passes that read nothing, or as soon as a pass
