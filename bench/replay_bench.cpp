@@ -1,21 +1,29 @@
-// The headless replay of a long recording, in pieces per second: a practice
-// game of some three thousand pieces on a 20 x 24 field, played first in
-// this process with recording on, then replayed again and again as
-// `quarryfall-headless replay` does it.
+// Replays without a watcher, in pieces a second, as `quarryfall-headless
+// replay` runs them: for the verdict alone, and with every frame drawn
+// (--frames). Two corpora of recordings, made once in this process by
+// playing games headless with recording on:
+//   varied: 200 games of random keys on random settings (fuzz/random_games.h),
+//           every field size, bombs, bouncing, practice, some thirty pieces
+//           each on average;
+//   long:   a practice game of some three thousand pieces on a 20 x 24 field.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "fuzz/in_process.h"
+#include "fuzz/random_games.h"
 #include "replay/headless_replay.h"
 #include "scratch_dir.h"
-#include "shell/program.h"
 #include "shell/settings_file.h"
 
 namespace {
 
+constexpr int VARIED_GAMES = 200;
+constexpr std::uint32_t FIRST_SEED = 1;
 constexpr int LONG_GAME_PIECES = 3000;
 
 // Each piece is turned now and then, moved to one of nine places and
@@ -34,30 +42,51 @@ std::string long_practice_game() {
     return script + "key q\nwait 4\n";
 }
 
-void record_long_game() {
-    Settings s;
-    set_default_settings(s);
-    s.field_width = 20;
-    s.field_height = 24;
+// The game played with the settings, its recording kept under the name.
+std::string record(const Settings& s, const std::string& script, const std::string& name) {
     const SettingsBytes bytes = encode_settings(s);
     fuzzing::put_file(SETTINGS_FILE, bytes);
-    fuzzing::run_program(fuzzing::parse_key_script(long_practice_game()));
+    fuzzing::run_program(fuzzing::parse_key_script(script));
+    std::filesystem::rename("record.dat", name);
+    return name;
 }
 
-void BM_HeadlessReplay(benchmark::State& state) {
-    const ScratchDir dir;
-    record_long_game();
+// Made on first use, in a scratch directory that stays the current one.
+struct Corpora {
+    ScratchDir dir;
+    std::vector<std::string> varied;
+    std::vector<std::string> long_game;
+
+    Corpora() {
+        for (int i = 0; i < VARIED_GAMES; ++i) {
+            const fuzzing::RandomGame game = fuzzing::random_game(FIRST_SEED + static_cast<std::uint32_t>(i));
+            varied.push_back(record(game.settings, game.script, "varied-" + std::to_string(i) + ".qfr"));
+        }
+        Settings s;
+        set_default_settings(s);
+        s.field_width = 20;
+        s.field_height = 24;
+        long_game.push_back(record(s, long_practice_game(), "long.qfr"));
+    }
+};
+
+const Corpora& corpora() {
+    static const Corpora made;
+    return made;
+}
+
+void BM_Replay(benchmark::State& state, std::vector<std::string> Corpora::*corpus, ReplayMode mode) {
+    const std::vector<std::string>& files = corpora().*corpus;
     headless::Script forever;
     forever.commands.push_back({headless::CommandKind::WAIT, std::numeric_limits<std::uint32_t>::max(), {}, {}});
-    const Settings player = settings;
     std::int64_t pieces = 0;
     for (auto _ : state) {
-        PlaybackOutcome outcome;
-        fuzzing::run_until_script_ends(forever, [&] { outcome = replay_unattended("record.dat", ReplayMode::FRAMES); });
-        if (outcome.result != 0 || outcome.ended_by != PlaybackEnd::RECORDED_QUIT)
-            state.SkipWithError("the long recording did not replay to its end");
-        pieces += outcome.pieces;
-        settings = player;
+        for (const std::string& file : files) {
+            PlaybackOutcome outcome;
+            if (!fuzzing::run_until_script_ends(forever, [&] { outcome = replay_unattended(file.c_str(), mode); }))
+                state.SkipWithError("a replay outlasted the virtual clock");
+            pieces += outcome.pieces;
+        }
     }
     state.counters["pieces"] = benchmark::Counter(static_cast<double>(pieces) / static_cast<double>(state.iterations()));
     state.counters["pieces_per_second"] = benchmark::Counter(static_cast<double>(pieces), benchmark::Counter::kIsRate);
@@ -65,4 +94,7 @@ void BM_HeadlessReplay(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_HeadlessReplay)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Replay, varied_verdict, &Corpora::varied, ReplayMode::VERDICT)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Replay, varied_frames, &Corpora::varied, ReplayMode::FRAMES)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Replay, long_verdict, &Corpora::long_game, ReplayMode::VERDICT)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Replay, long_frames, &Corpora::long_game, ReplayMode::FRAMES)->Unit(benchmark::kMillisecond);
