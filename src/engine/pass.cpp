@@ -96,6 +96,10 @@ void fall_phase(Game& game) {
             }
         }
         if (game.piece.is_bomb && resolve_bomb(game, BombStep::AFTER_FALL)) game.landed = true;
+        // A used-up bomb has nothing left to drop, and its blocks stop no
+        // drop: one asked of it (only a recording can) ends at once, as the
+        // bomb's own drop ended when it was used up.
+        if (game.piece.block_count == 0) game.drop_active = false;
     } while (game.drop_active);
 }
 

@@ -287,4 +287,28 @@ TEST(Playback, ABombLandsOnlyWhenItIsUsedUp) {
     EXPECT_EQ(report.at("settled"), hex_of(expected)) << "every settled cell blasted, no bomb cell left";
 }
 
+// A recording can drop a used-up bomb: a bomb falls out of an empty field,
+// and a key waits at the row below the field, where its last block
+// vanished, behind a byte the replay drops when the bomb is used up. The
+// drop key then ends at once, as the bomb's own drop did when it was used
+// up; its bonus is scored with the bomb.
+TEST(Playback, ADropOfAUsedUpBombEndsAtOnce) {
+    Settings s = recording_settings();
+    s.bombs = 1;
+    RecordingBytes r = started(s);
+    r.spawn(0, TWO_BLOCKS, KIND_BOMB);
+    r.raw({encode_row(20), 0, 0, KEY_MARK, SCAN_DOWN_MARKED});
+    r.spawn(20, TWO_BLOCKS).key(0, 0, 'q').end();
+
+    for (const char* mode : {"", "--frames "}) {
+        const GameDir dir = make_game_dir(false);
+        write_file(dir.path / "test.qfr", r.bytes);
+        const JsonLine report = parse_json_line(replay_output(dir, std::string(mode) + "test.qfr"));
+        EXPECT_EQ(report.at("ended_by"), "recorded_quit") << mode;
+        EXPECT_EQ(report.at("score"), "2") << mode << "the bomb and the drop";
+        EXPECT_EQ(report.at("pieces"), "2") << mode;
+        EXPECT_EQ(report.at("settled"), hex_of(empty_field(s))) << mode;
+    }
+}
+
 }  // namespace
