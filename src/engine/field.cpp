@@ -176,21 +176,24 @@ void draw_piece_layer(Game& game) {
 
 void compose_display(Game& game) {
     std::vector<std::uint8_t>& display = game.display_grid.cells;
-    const std::vector<std::uint8_t>& layer = game.piece_layer.cells;
-    std::copy(game.settled_grid.cells.begin(), game.settled_grid.cells.end(), display.begin());
-    // The layer holds a piece's few cells: it is read eight cells at a time,
-    // and only a group with a cell in it is looked at one by one.
+    const std::uint8_t* layer = game.piece_layer.cells.data();
+    const std::uint8_t* settled = game.settled_grid.cells.data();
+    // Eight cells at a time. A layer byte that is not 0 has its top bit set,
+    // or its low seven bits carry into it: that bit, spread over its byte,
+    // picks the layer's cell, and the settled cell elsewhere.
+    constexpr std::uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7F;
     constexpr std::size_t GROUP = sizeof(std::uint64_t);
-    const std::size_t whole_groups = display.size() / GROUP * GROUP;
-    for (std::size_t i = 0; i < display.size(); i += GROUP) {
-        if (i < whole_groups) {
-            std::uint64_t group = 0;
-            std::memcpy(&group, layer.data() + i, GROUP);
-            if (group == 0) continue;
-        }
-        for (std::size_t k = i; k < std::min(i + GROUP, display.size()); ++k)
-            if (layer[k] != 0) display[k] = layer[k];
+    std::size_t i = 0;
+    for (; i + GROUP <= display.size(); i += GROUP) {
+        std::uint64_t layer_cells = 0, settled_cells = 0;
+        std::memcpy(&layer_cells, layer + i, GROUP);
+        std::memcpy(&settled_cells, settled + i, GROUP);
+        const std::uint64_t top_bits = (((layer_cells & LOW_BITS) + LOW_BITS) | layer_cells) & ~LOW_BITS;
+        const std::uint64_t shown = (top_bits >> 7) * 0xFF;
+        const std::uint64_t composed = (layer_cells & shown) | (settled_cells & ~shown);
+        std::memcpy(display.data() + i, &composed, GROUP);
     }
+    for (; i < display.size(); ++i) display[i] = layer[i] != 0 ? layer[i] : settled[i];
 }
 
 void compose_settled_display(Game& game) { game.display_grid.cells = game.settled_grid.cells; }
