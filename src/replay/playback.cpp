@@ -33,6 +33,21 @@ enum class PositionForm {
 // Where the replay goes after a step.
 enum class Next { PASS, SCHEDULING };
 
+constexpr std::size_t PIECE_WORDS = 8 + 2 * (MAX_PIECE_BLOCKS + 1);
+constexpr std::size_t COUNTER_WORDS = 26;
+
+// Everything the passes of a replay without a watcher depend on. Not
+// chance: it only picks the shape a landed piece hands on, which matters to
+// a turn, and a turn is a key read from the file. Nor the clock: such a
+// replay waits for no tick (its delays are 0). The falling piece is noted
+// every pass, the rest only when the piece stayed as it was.
+struct PassState {
+    std::array<std::int32_t, PIECE_WORDS> piece{};
+    bool noted = false;  // the rest was noted too
+    std::array<std::int32_t, PIECE_WORDS + COUNTER_WORDS> words{};
+    std::vector<std::uint8_t> grids;
+};
+
 struct Playback {
     PlaybackOptions options;
     Game game;
@@ -54,7 +69,8 @@ struct Playback {
 
     int pieces = 0;
     int passes_since_read = 0;
-    std::vector<std::uint8_t> pass_state, last_pass_state;
+    std::array<PassState, 2> pass_states;  // of this pass and the one before, in turn
+    std::size_t this_pass_state = 0;
     bool over = false;
     PlaybackEnd ended_by = PlaybackEnd::END_MARKER;
 };
@@ -260,8 +276,6 @@ std::optional<Next> read_after_rest(Playback& pb) {
 
 // ---- Stalls -----------------------------------------------------------------------
 
-constexpr std::size_t PIECE_WORDS = 8 + 2 * (MAX_PIECE_BLOCKS + 1);
-
 void put_piece(std::span<std::int32_t, PIECE_WORDS> words, const FallingPiece& piece) {
     std::size_t at = 0;
     for (const int value : {int{piece.block_count}, int{piece.colour}, int{piece.pivot}, int{piece.rotation_phase},
@@ -274,35 +288,20 @@ void put_piece(std::span<std::int32_t, PIECE_WORDS> words, const FallingPiece& p
     }
 }
 
-// Everything the passes of a replay without a watcher depend on, as bytes.
-// Not chance: it only picks the shape a landed piece hands on, which matters
-// to a turn, and a turn is a key read from the file. Nor the clock: such a
-// replay waits for no tick (its delays are 0).
-void note_pass_state(const Playback& pb, std::vector<std::uint8_t>& bytes) {
+void note_the_rest(const Playback& pb, PassState& state) {
     const Game& game = pb.game;
-    const std::array<std::int32_t, 26> counters = {
+    std::span<std::int32_t> words(state.words);
+    put_piece(words.first<PIECE_WORDS>(), game.saved_piece);
+    const std::array<std::int32_t, COUNTER_WORDS> counters = {
         game.field_width, game.field_height, game.level, static_cast<std::int32_t>(game.score),
         game.lines_cleared, game.fall_delay, game.view, game.pending_step, game.pending_move, game.drop_active,
         game.drop_bonus, game.landed, game.next_is_bomb, game.spawn_column, game.bounce_interval,
         game.bounce_rise_count, static_cast<std::int32_t>(pb.state), static_cast<std::int32_t>(pb.form), pb.row,
         pb.bounces, pb.phase, pb.step, pb.key, pb.landing_row, pb.key_delay, pb.pieces};
-    std::array<std::int32_t, 2 * PIECE_WORDS> pieces{};
-    put_piece(std::span(pieces).first<PIECE_WORDS>(), game.piece);
-    put_piece(std::span(pieces).last<PIECE_WORDS>(), game.saved_piece);
-    const std::array<const Grid*, 3> grids = {&game.settled_grid, &game.piece_layer, &game.display_grid};
-    std::size_t size = sizeof pieces + sizeof counters;
-    for (const Grid* grid : grids) size += grid->cells.size();
-    bytes.resize(size);
-    // The piece first: it is what changes from one pass to the next.
-    std::uint8_t* at = bytes.data();
-    std::memcpy(at, pieces.data(), sizeof pieces);
-    at += sizeof pieces;
-    std::memcpy(at, counters.data(), sizeof counters);
-    at += sizeof counters;
-    for (const Grid* grid : grids) {
-        std::memcpy(at, grid->cells.data(), grid->cells.size());
-        at += grid->cells.size();
-    }
+    std::copy(counters.begin(), counters.end(), words.begin() + PIECE_WORDS);
+    state.grids.clear();
+    for (const Grid* grid : {&game.settled_grid, &game.piece_layer, &game.display_grid})
+        state.grids.insert(state.grids.end(), grid->cells.begin(), grid->cells.end());
 }
 
 // Given up after STALL_PASSES passes that read nothing, or as soon as a pass
@@ -310,9 +309,13 @@ void note_pass_state(const Playback& pb, std::vector<std::uint8_t>& bytes) {
 // would do the same, and the replay would end where it stands.
 bool stalled(Playback& pb) {
     if (++pb.passes_since_read > STALL_PASSES) return true;
-    note_pass_state(pb, pb.pass_state);
-    const bool repeated = pb.passes_since_read > 1 && pb.pass_state == pb.last_pass_state;
-    std::swap(pb.pass_state, pb.last_pass_state);
+    PassState& now = pb.pass_states[pb.this_pass_state];
+    const PassState& before = pb.pass_states[1 - pb.this_pass_state];
+    put_piece(now.piece, pb.game.piece);
+    now.noted = pb.passes_since_read > 1 && now.piece == before.piece;
+    if (now.noted) note_the_rest(pb, now);
+    const bool repeated = now.noted && before.noted && now.words == before.words && now.grids == before.grids;
+    pb.this_pass_state = 1 - pb.this_pass_state;
     return repeated;
 }
 
