@@ -1,6 +1,9 @@
 #include "screen/game_screen.h"
 
+#include <array>
+
 #include "engine/field.h"
+#include "platform/little_endian.h"
 #include "platform/platform.h"
 #include "screen/exits.h"
 #include "screen/field_renderer.h"
@@ -53,35 +56,26 @@ void show_frame(const Game& game, GamePictures& pictures) {
     clear_buffer(*pictures.game, 0);
 }
 
-namespace {
-
-void append_le16(PictureDescription& description, int value) {
-    description.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    description.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-}
-
-}  // namespace
-
 void describe_game_frame(const Game& game, FrameOverlay overlay, int x, int y, PictureDescription& description) {
     const Settings& settings = game.config.settings;
-    description.clear();
-    description.push_back(static_cast<std::uint8_t>(overlay));
-    append_le16(description, x);
-    append_le16(description, y);
-    description.push_back(static_cast<std::uint8_t>(game.view));
-    append_le16(description, static_cast<int>(game.score & 0xFFFF));
-    append_le16(description, static_cast<int>(game.score >> 16));
-    append_le16(description, game.level);
-    append_le16(description, settings.colour_mode);
-    append_le16(description, game.field_width);
-    append_le16(description, game.field_height);
-    append_le16(description, settings.show_preview);
-    if (switched_on(settings.show_preview)) {
-        description.push_back(static_cast<std::uint8_t>(game.next_shape));
-        description.push_back(game.next_is_bomb ? 1 : 0);
-    }
+    const bool preview = switched_on(settings.show_preview);
+    std::array<std::uint8_t, 22> head{};
+    head[0] = static_cast<std::uint8_t>(overlay);
+    head[1] = static_cast<std::uint8_t>(game.view);
+    head[2] = preview ? 1 : 0;
+    head[3] = preview ? static_cast<std::uint8_t>(game.next_shape) : 0;
+    head[4] = preview && game.next_is_bomb ? 1 : 0;
+    platform::put_le16(head, 6, settings.colour_mode);
+    platform::put_le16(head, 8, static_cast<std::uint16_t>(x));
+    platform::put_le16(head, 10, static_cast<std::uint16_t>(y));
+    platform::put_le32(head, 12, game.score);
+    platform::put_le16(head, 16, static_cast<std::uint16_t>(game.level));
+    platform::put_le16(head, 18, static_cast<std::uint16_t>(game.field_width));
+    platform::put_le16(head, 20, static_cast<std::uint16_t>(game.field_height));
     const std::vector<std::uint8_t>& cells = game.display_grid.cells;
-    description.insert(description.end(), cells.begin(), cells.end());
+    description.resize(head.size() + cells.size());
+    std::copy(head.begin(), head.end(), description.begin());
+    std::copy(cells.begin(), cells.end(), description.begin() + static_cast<std::ptrdiff_t>(head.size()));
 }
 
 void show_undrawn_frame(const Game& game, PictureDescription& description) {
