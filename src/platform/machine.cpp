@@ -14,6 +14,16 @@ Display& display() {
     return the_display;
 }
 
+void reset_display() {
+    Display& d = display();
+    d.mode = MODE_TEXT;
+    d.video.fill(0);
+    d.dac = default_vga_palette();
+    d.console = TextConsole{};
+    d.undrawn = false;
+    d.undrawn_picture.clear();
+}
+
 InjectedFaults& injected_faults() {
     static InjectedFaults faults;
     return faults;

@@ -36,6 +36,9 @@ struct Display {
 
 // The one display of the process.
 Display& display();
+// The display as it is at power-on: text mode, cleared, the default palette,
+// no picture undrawn. Its buffers stay allocated for the next run.
+void reset_display();
 
 // Faults a test asks for (the headless back-end's script sets them).
 struct InjectedFaults {

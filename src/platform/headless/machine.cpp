@@ -131,7 +131,7 @@ void start_machine(const Script& script) {
         else m.pending.push_back({at, command});
     }
     m.script_end = at;
-    platform::display() = platform::Display{};
+    platform::reset_display();
     platform::injected_faults() = platform::InjectedFaults{};
     platform::reset_poll_watch();
     run_due_commands();
