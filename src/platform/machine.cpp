@@ -154,11 +154,11 @@ PollWatch& poll_watch() {
     return watch;
 }
 
+// An entry is its three bytes and nothing between them.
+static_assert(sizeof(DacEntry) == 3);
+
 bool same_dac(const std::array<DacEntry, 256>& a, const std::array<DacEntry, 256>& b) {
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].red != b[i].red || a[i].green != b[i].green || a[i].blue != b[i].blue)
-            return false;
-    return true;
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
 // The picture the display shows is the one the watch holds.
