@@ -53,7 +53,11 @@ void fill_row(int y, Span columns, std::uint8_t colour, ScreenBuffer& buffer) {
 
 void fill_rect(int x1, int y1, int x2, int y2, std::uint8_t colour, ScreenBuffer& buffer) {
     const Span columns = clip(std::min(x1, x2), std::max(x1, x2) - 1, SCREEN_WIDTH);
-    for (int y = std::min(y1, y2); y < std::max(y1, y2); ++y) fill_row(y, columns, colour, buffer);
+    const Span rows = clip(std::min(y1, y2), std::max(y1, y2) - 1, SCREEN_HEIGHT);
+    if (columns.first > columns.last) return;
+    const auto width = static_cast<std::size_t>(columns.last - columns.first + 1);
+    for (int y = rows.first; y <= rows.last; ++y)
+        std::memset(buffer.data() + y * SCREEN_WIDTH + columns.first, colour, width);
 }
 
 void frame_rect(int x1, int y1, int x2, int y2, std::uint8_t colour, ScreenBuffer& buffer) {
@@ -62,9 +66,10 @@ void frame_rect(int x1, int y1, int x2, int y2, std::uint8_t colour, ScreenBuffe
     const Span columns = clip(left, right - 1, SCREEN_WIDTH);
     fill_row(top, columns, colour, buffer);
     fill_row(bottom, columns, colour, buffer);
-    for (int y = top; y <= bottom; ++y) {
-        put_pixel(left, y, colour, buffer);
-        put_pixel(right, y, colour, buffer);
+    const Span rows = clip(top, bottom, SCREEN_HEIGHT);
+    for (const int x : {left, right}) {
+        if (x < 0 || x >= SCREEN_WIDTH) continue;
+        for (int y = rows.first; y <= rows.last; ++y) buffer[static_cast<std::size_t>(y * SCREEN_WIDTH + x)] = colour;
     }
 }
 

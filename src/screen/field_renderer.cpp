@@ -113,14 +113,26 @@ BlockCorners corners_of_flash(const Pitches& p, int view, int r) {
     }
 }
 
+// Each view places its blocks a fixed step apart along the columns and
+// along the rows of the field.
+BlockCorners corners_step(const BlockCorners& from, const BlockCorners& to) {
+    return {to.x1 - from.x1, to.y1 - from.y1, to.x2 - from.x2, to.y2 - from.y2};
+}
+
 void draw_blocks(const Game& game, const Pitches& p, int view, ScreenBuffer& buffer) {
     const bool solid = switched_on(game.config.settings.colour_mode);
     const std::uint8_t* cells = game.display_grid.cells.data();
+    const BlockCorners origin = corners_of_block(p, view, 0, 0);
+    const BlockCorners column_step = corners_step(origin, corners_of_block(p, view, 1, 0));
+    const BlockCorners row_step = corners_step(origin, corners_of_block(p, view, 0, 1));
     for (int y = 0; y < p.h; ++y) {
         for (int x = 0; x < p.w; ++x) {
             const std::uint8_t value = cells[x * p.h + y];
             if (value == 0) continue;
-            const BlockCorners c = corners_of_block(p, view, x, y);
+            const BlockCorners c = {origin.x1 + x * column_step.x1 + y * row_step.x1,
+                                    origin.y1 + x * column_step.y1 + y * row_step.y1,
+                                    origin.x2 + x * column_step.x2 + y * row_step.x2,
+                                    origin.y2 + x * column_step.y2 + y * row_step.y2};
             if (value == BOMB_CELL) {
                 // The sprite sits on the block's top-left pixel on screen.
                 draw_sprite5(std::min(c.x1, c.x2), std::min(c.y1, c.y2), BOMB_SPRITE, buffer);
