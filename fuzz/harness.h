@@ -51,11 +51,18 @@ std::string check_settings_reader(std::span<const std::uint8_t> bytes);
 // whole.
 std::string check_high_scores_reader(std::span<const std::uint8_t> bytes);
 
-// A recording ("record.dat", a saved ".qfr") replayed from its first byte
-// through the engine, as `quarryfall-headless replay` runs it: it is refused
+// A recording through the playback's reader and the rules alone, as
+// `quarryfall-headless replay` gives its verdict, without pictures: refused
 // with one of the playback's results or replayed to an end within the
-// virtual clock, leaves a field of the size it names, and writes nothing:
-// the file and its directory stay as they were.
+// virtual clock, on a field of the size it names.
+std::string check_recording_reader(std::span<const std::uint8_t> bytes);
+
+// A recording ("record.dat", a saved ".qfr") replayed from its first byte
+// through the engine, as `quarryfall-headless replay --frames` runs it,
+// every frame drawn: it is refused with one of the playback's results or
+// replayed to an end within the virtual clock, leaves a field of the size it
+// names, and writes nothing: the file and its directory stay as they were.
+// The replay without pictures ends the same way with the same state.
 std::string check_recording(std::span<const std::uint8_t> bytes);
 
 // A key script of the headless machine: it is read or refused with a

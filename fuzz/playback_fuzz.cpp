@@ -1,4 +1,6 @@
-// libFuzzer target: a recording replayed from its first byte, as the headless replay does.
+// libFuzzer target: a recording replayed from its first byte with every frame
+// drawn, as the headless replay does with --frames, and its verdict without
+// pictures beside it.
 #include <cstddef>
 #include <cstdint>
 

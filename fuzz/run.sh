@@ -10,7 +10,8 @@
 #   BUILD_DIR  a build configured with -DQF_FUZZ=ON (test.sh uses build/sanitize)
 #   SECONDS    fuzzing time of each target (default 10)
 #   TARGET     archive, settings, high_scores, script, playback, archive_reader,
-#              settings_reader, high_scores_reader (default: all built)
+#              settings_reader, high_scores_reader, playback_reader (default:
+#              all built)
 #
 # What a target learns is kept in BUILD_DIR/fuzz-corpus/TARGET and grows from
 # run to run; its log is BUILD_DIR/fuzz-logs/TARGET.log. An input that

@@ -34,6 +34,7 @@ constexpr Target TARGETS[] = {
     {"archive_reader", fuzzing::check_archive_reader, "archive"},
     {"settings_reader", fuzzing::check_settings_reader, "settings"},
     {"high_scores_reader", fuzzing::check_high_scores_reader, "high_scores"},
+    {"playback_reader", fuzzing::check_recording_reader, "playback"},
 };
 
 void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
