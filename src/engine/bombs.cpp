@@ -24,8 +24,7 @@ void remove_block(FallingPiece& piece, int k) {
 // held a moment; gravity then counts afresh.
 void blast_cell(Game& game, int x, int y) {
     grid_cell(game.settled_grid, x, y) = 0;
-    draw_piece_layer(game);
-    compose_display(game);
+    draw_piece_and_compose(game);
     const unsigned wait_ms = static_cast<unsigned>(next_random(game.random)) % BLAST_WAIT_SPREAD_MS;
     if (game.calls.show_blast) game.calls.show_blast(game, x, y, wait_ms);
     game.fall_timer = game_clock(game);

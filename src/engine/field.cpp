@@ -196,6 +196,17 @@ void compose_display(Game& game) {
     for (; i < display.size(); ++i) display[i] = layer[i] != 0 ? layer[i] : settled[i];
 }
 
+void draw_piece_and_compose(Game& game) {
+    draw_piece_layer(game);
+    game.display_grid.cells = game.settled_grid.cells;
+    for (int k = 1; k <= game.piece.block_count; ++k) {
+        const Cell block = game.piece.blocks[static_cast<std::size_t>(k)];
+        if (!inside_field(game, block.x, block.y)) continue;
+        if (const std::uint8_t cell = grid_cell(game.piece_layer, block.x, block.y); cell != 0)
+            grid_cell(game.display_grid, block.x, block.y) = cell;
+    }
+}
+
 void compose_settled_display(Game& game) { game.display_grid.cells = game.settled_grid.cells; }
 
 void lock_piece(Game& game) { game.settled_grid.cells = game.display_grid.cells; }

@@ -54,6 +54,9 @@ void restore_piece(Game& game);
 
 void draw_piece_layer(Game& game);
 void compose_display(Game& game);
+// draw_piece_layer and compose_display, which looks only at the piece's
+// cells: the layer drawn afresh holds nothing else.
+void draw_piece_and_compose(Game& game);
 // The display without the falling piece (row flash, game over).
 void compose_settled_display(Game& game);
 // The display as last composed becomes the settled field.

@@ -167,8 +167,7 @@ bool side_step_phase(Game& game) {
 }
 
 void finish_pass(Game& game) {
-    draw_piece_layer(game);
-    compose_display(game);
+    draw_piece_and_compose(game);
     game.pending_step = STEP_NONE;
     game.pending_move = MOVE_NONE;
 }

@@ -209,8 +209,7 @@ bool at_key_position(const Playback& pb) {
 // Locked and scored where it rests; its full rows vanish.
 void lock_resting_piece(Playback& pb) {
     Game& game = pb.game;
-    draw_piece_layer(game);
-    compose_display(game);
+    draw_piece_and_compose(game);
     lock_landed_piece(game);
     show_playback_frame(pb);
     clear_full_rows(game);
@@ -250,8 +249,7 @@ Next lock_and_spawn(Playback& pb, std::uint8_t row) {
     }
     ++pb.pieces;
     game.fall_timer = platform::tick_count();
-    draw_piece_layer(game);
-    compose_display(game);
+    draw_piece_and_compose(game);
     show_playback_frame(pb);
     pb.state = PlaybackState::READ_NEXT;
     return Next::SCHEDULING;
