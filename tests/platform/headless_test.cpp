@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "platform/platform.h"
 
 namespace {
@@ -73,6 +75,38 @@ TEST(HeadlessMachine, PollingWithNothingNewLetsTheClockRun) {
     while (platform::tick_count() < 20) ++polls;
     EXPECT_LT(polls, 100);  // a tick passes every few polls, not every million
     EXPECT_GE(platform::tick_count(), last + 20);
+}
+
+// The clock stands while each poll sees a new picture, drawn or described
+// (a run that leaves its pictures undrawn), and runs once the picture stays.
+TEST(HeadlessMachine, ADescribedPictureCountsAsTheDisplay) {
+    struct Case {
+        const char* what;
+        void (*before_each_poll)(std::uint8_t n);
+        bool clock_runs;
+    };
+    const Case cases[] = {
+        {"nothing shown", [](std::uint8_t) {}, true},
+        {"a new picture drawn", [](std::uint8_t n) { platform::video_memory()[100] = n; }, false},
+        {"a new description", [](std::uint8_t n) { platform::show_undrawn_picture(std::array{n, n}); }, false},
+        {"the same description", [](std::uint8_t) { platform::show_undrawn_picture(std::array<std::uint8_t, 1>{7}); },
+         true},
+        {"video drawn while a description is shown",
+         [](std::uint8_t n) {
+             platform::show_undrawn_picture(std::array<std::uint8_t, 1>{7});
+             platform::video_memory()[100] = n;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        start("wait 1000\n");
+        platform::set_video_mode(platform::MODE_GRAPHICS);
+        for (int i = 0; i < 30; ++i) {
+            c.before_each_poll(static_cast<std::uint8_t>(i + 1));
+            platform::tick_count();
+        }
+        EXPECT_EQ(platform::tick_count() > 5, c.clock_runs) << c.what;
+    }
 }
 
 TEST(HeadlessMachine, DelaysAndTheEndOfTheScript) {
