@@ -17,9 +17,11 @@ std::filesystem::path& scratch_path() {
     return path;
 }
 
+// At the end of the process, which must not throw: TMPDIR may be set empty,
+// where asking for the temporary directory would.
 void remove_scratch_directory() {
     std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+    std::filesystem::current_path(scratch_path().parent_path(), ignored);
     std::filesystem::remove_all(scratch_path(), ignored);
 }
 
