@@ -56,6 +56,11 @@ for target in "${targets[@]}"; do
     # whole screen, which 4 KB of runs still fill; whole archives (84 KB,
     # two full pictures) are the archive target's.
     [[ $target == archive_reader ]] && options+=(-max_len=4096)
+    # A recording takes its every path within a kilobyte: a header, a field
+    # of up to 500 cells and events of a few bytes each; a longer one only
+    # replays more of the same passes. Long recordings are the playback
+    # target's, which draws them.
+    [[ $target == playback_reader ]] && options+=(-max_len=1024)
     status=0
     "$program" "${options[@]}" "$corpus" "${inputs[@]}" >"$log" 2>&1 || status=$?
     runs=$(awk '/stat::number_of_executed_units:/ {print $2}' "$log" | tail -n 1)
