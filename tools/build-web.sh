@@ -3,7 +3,7 @@
 # (index.html), the program (quarryfall.js and quarryfall.wasm, by
 # emscripten) and the picture archive (quarfal.dat, drawn by the native
 # archive tool). The site needs nothing from another host; any web server
-# can serve it, e.g. tools/serve-web.mjs (./play.sh --web does both).
+# can serve it, e.g. tools/serve-web.py (./play.sh --web does both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --web

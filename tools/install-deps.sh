@@ -7,12 +7,13 @@
 # tests of the installed game use: the validators of its desktop entry and
 # metainfo, dpkg-dev for the Debian package, lintian, Xvfb and xdotool.
 # With --web (and with --tests) also emscripten, which builds the game for the
-# browser; the tests add Chromium, in which the browser tests run, and npm,
-# which installs the library that drives it (a machine whose Node.js already
-# brings npm keeps its own).
+# browser, and Python, whose standard web server serves it; the tests add
+# Chromium, in which the browser tests run, and npm, which installs the
+# library that drives it (a machine whose Node.js already brings npm keeps
+# its own).
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
-[[ ${1:-} == --tests || ${1:-} == --web ]] && packages+=(emscripten)
+[[ ${1:-} == --tests || ${1:-} == --web ]] && packages+=(emscripten python3)
 [[ ${1:-} == --tests ]] && packages+=(clang libclang-rt-dev llvm
   desktop-file-utils appstream dpkg-dev lintian man-db xvfb xauth xdotool chromium)
 [[ ${1:-} == --tests ]] && ! command -v npm >/dev/null && packages+=(npm)

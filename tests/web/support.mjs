@@ -3,15 +3,13 @@
 // PNGs, and a driver that runs a key script in the page on a clock the test
 // moves, as the headless machine moves its virtual clock.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
-
-import { serve } from '../../tools/serve-web.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const SITE = resolve(process.env.QF_WEB_SITE || join(ROOT, 'build/web/site'));
@@ -148,11 +146,36 @@ export function firstDifference(twin, shot) {
   return null;
 }
 
+// ---- the server ---------------------------------------------------------------
+
+// tools/serve-web.py serving `directory` at `port` (0: any free one). Resolves
+// once it listens, with its address; or, when it ends first, with its exit
+// status and what it said on its error output.
+export function startServer(directory = SITE, port = 0) {
+  const server = spawn('python3', [join(ROOT, 'tools/serve-web.py'), directory, String(port)],
+                       { stdio: ['ignore', 'pipe', 'pipe'] });
+  let said = '', errors = '';
+  server.stderr.on('data', (chunk) => { errors += chunk; });
+  const ended = new Promise((done) => server.on('exit', (status) => done(status)));
+  return new Promise((resolve, reject) => {
+    server.stdout.on('data', (chunk) => {
+      said += chunk;
+      const address = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(said);
+      if (address) resolve({
+        url: address[0], port: Number(address[1]), ended, errors: () => errors,
+        async close() { server.kill(); await ended; },
+      });
+    });
+    ended.then((status) => resolve({ status, errors: () => errors }), reject);
+  });
+}
+
 // ---- the browser --------------------------------------------------------------
 
 export async function startBrowser() {
-  const server = await serve(SITE);
-  const url = `http://127.0.0.1:${server.address().port}/`;
+  const server = await startServer();
+  if (!server.url) throw new Error('the site\'s server did not start: ' + server.errors());
+  const url = server.url;
   const profile = scratch();
   const browser = await puppeteer.launch({
     executablePath: CHROMIUM,
@@ -166,7 +189,7 @@ export async function startBrowser() {
     browser,
     async close() {
       await browser.close();
-      server.close();
+      await server.close();
       profile.remove();
     },
   };
