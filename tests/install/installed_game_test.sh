@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # The installed game, end to end: installed into a scratch prefix, started
-# from an empty current directory with a fresh HOME, it saves its options
+# from an empty current directory with a fresh HOME, its window carries the
+# class the desktop entry names and the game's icon; it saves its options
 # (the menu's "Save options" item) and is ended with Quit. "options.cfg" is
 # then under $XDG_DATA_HOME/quarryfall and nothing was written in the
 # current directory.
 #
 # SDL's dummy video driver takes no keys from outside the process, so the
 # game runs in a real window on Xvfb and xdotool types the keys, as a
-# player would.
+# player would; xprop reads what a dock reads of the window.
 #
 # usage: installed_game_test.sh BUILD_DIR
 source "$(dirname "$0")/common.sh"
 
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xprop; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 prefix="$scratch/prefix"
@@ -39,6 +40,14 @@ if [[ -z $window ]]; then
     fail "no game window appeared"
     finish
 fi
+# What a dock knows the window by: the class the desktop entry names, and
+# the game's icon.
+class=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/org.quarryfall.Quarryfall.desktop")
+check "the desktop entry names the window's class" test "$class" = org.quarryfall.Quarryfall
+check "the window's class is the desktop entry's" test "$(DISPLAY=":$display_number" xprop -id "$window" WM_CLASS)" = \
+    "WM_CLASS(STRING) = \"$class\", \"$class\""
+check "the window carries the 64x64 icon" bash -c \
+    "DISPLAY=':$display_number' xprop -id '$window' _NET_WM_ICON | grep -q '^_NET_WM_ICON(CARDINAL) = 	Icon (64 x 64):'"
 # 's' puts the bar on "Save options" (nothing recorded yet), Enter saves;
 # 'q' and Enter quit (the window may be gone before the last key is let go).
 # A busy machine may show the window before the game reads its keys, so each

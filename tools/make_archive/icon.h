@@ -14,6 +14,9 @@ namespace archive_maker {
 
 // The sizes of the desktop's icon theme.
 constexpr std::array<int, 8> ICON_SIZES = {16, 22, 24, 32, 48, 64, 128, 256};
+// The size the game's window carries (X11's _NET_WM_ICON): large enough for a
+// dock, small enough to weigh little in the program; the first with the gems.
+constexpr int WINDOW_ICON_SIZE = 64;
 
 struct IconPicture {
     int size = 0;

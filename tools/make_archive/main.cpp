@@ -3,10 +3,14 @@
 //   make-archive [--png DIR] OUT.dat                 draws our own two pictures
 //   make-archive [--png DIR] OUT.dat GAME.pcx MENU.pcx  packs two PCX pictures
 //   make-archive --icons DIR                          draws the desktop's icon
+//   make-archive --window-icon FILE.h                 the window's icon, as code
 //
 // --png DIR also writes the two pictures as game.png and menu.png into DIR
 // (made if need be), for looking at them. --icons DIR writes the icon at
 // every size of the icon theme as DIR/NxN/apps/quarryfall.png.
+// --window-icon FILE.h writes the icon at the window's size as a C++ header
+// of constants, which the game is built with: its window shows the icon
+// without drawing it or reading a file at start-up.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,12 +35,14 @@ struct Options {
     std::string output;
     std::string png_directory;
     std::string icon_directory;
+    std::string window_icon_header;
     std::vector<std::string> pictures;  // none, or game and menu
 };
 
 constexpr const char* USAGE =
     "usage: make-archive [--png DIR] OUT.dat [GAME.pcx MENU.pcx]\n"
     "       make-archive --icons DIR\n"
+    "       make-archive --window-icon FILE.h\n"
     "  Without PCX files it draws the game and menu pictures itself.\n";
 
 std::optional<Options> parse_arguments(int argc, char** argv) {
@@ -50,14 +56,20 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
         } else if (arg == "--icons") {
             if (i + 1 >= argc) return std::nullopt;
             options.icon_directory = argv[++i];
+        } else if (arg == "--window-icon") {
+            if (i + 1 >= argc) return std::nullopt;
+            options.window_icon_header = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             return std::nullopt;
         } else {
             positional.push_back(arg);
         }
     }
-    if (!options.icon_directory.empty())
-        return positional.empty() && options.png_directory.empty() ? std::optional(options) : std::nullopt;
+    const bool icons = !options.icon_directory.empty(), window_icon = !options.window_icon_header.empty();
+    if (icons || window_icon) {
+        const bool alone = positional.empty() && options.png_directory.empty() && !(icons && window_icon);
+        return alone ? std::optional(options) : std::nullopt;
+    }
     if (positional.size() != 1 && positional.size() != 3) return std::nullopt;
     options.output = positional[0];
     options.pictures.assign(positional.begin() + 1, positional.end());
@@ -104,6 +116,26 @@ bool write_icons(const std::string& directory) {
     return true;
 }
 
+// The icon as a header: its size and its pixels, sixteen bytes a line.
+bool write_window_icon(const std::string& path) {
+    const archive_maker::IconPicture icon = archive_maker::draw_icon(archive_maker::WINDOW_ICON_SIZE);
+    std::string text =
+        "// The icon of the game's window, drawn by make-archive --window-icon at build\n"
+        "// time: " + std::to_string(icon.size) + " x " + std::to_string(icon.size) +
+        " pixels, row by row, four bytes each (red, green, blue, alpha).\n"
+        "#pragma once\n\n#include <cstdint>\n\n"
+        "inline constexpr int WINDOW_ICON_SIZE = " + std::to_string(icon.size) + ";\n"
+        "inline constexpr std::uint8_t WINDOW_ICON_RGBA[] = {";
+    for (std::size_t i = 0; i < icon.rgba.size(); ++i) {
+        text += i % 16 == 0 ? "\n   " : "";
+        text += " " + std::to_string(icon.rgba[i]) + ",";
+    }
+    text += "\n};\n";
+    if (write_file(path, std::vector<std::uint8_t>(text.begin(), text.end()))) return true;
+    std::fprintf(stderr, "make-archive: cannot write %s\n", path.c_str());
+    return false;
+}
+
 // Reads and checks one supplied picture; false (with a message) when it will
 // not do.
 bool load_supplied(const std::string& path, std::vector<std::uint8_t>& bytes, DecodedPcx& picture) {
@@ -131,6 +163,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!options->icon_directory.empty()) return write_icons(options->icon_directory) ? 0 : 1;
+    if (!options->window_icon_header.empty()) return write_window_icon(options->window_icon_header) ? 0 : 1;
     std::vector<std::uint8_t> game_pcx, menu_pcx;
     DecodedPcx game, menu;
     if (options->pictures.empty()) {

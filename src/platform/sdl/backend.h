@@ -77,6 +77,14 @@ void take_delivered_events();
 // Without a window it simply sleeps (a signal cuts the sleep short).
 void wait_for_events(int timeout_ms);
 
+// ---- window_identity.cpp: the class and icon a dock knows our windows by ----------
+
+// The application id (the window's class on X11 and Wayland) and name;
+// called before SDL's video starts.
+void name_the_application();
+// Gives the window the game's icon.
+void give_window_icon(SDL_Window* window);
+
 // ---- window.cpp: the window and its renderer --------------------------------------
 
 // Draw through a graphics card (OpenGL) rather than into the window's own

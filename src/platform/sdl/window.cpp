@@ -250,6 +250,7 @@ bool open_window() {
     // When we draw into the window's own pixels, they should go straight to
     // the X server, not through yet another (software) renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    name_the_application();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         w.no_display = true;
         return false;
@@ -288,6 +289,7 @@ bool open_window() {
         w.no_display = true;
         return false;
     }
+    give_window_icon(w.window);
     SDL_SetWindowMinimumSize(w.window, 320, 240);
     w.refresh_ms = display_refresh_ms(w.window);
     SDL_StartTextInput();

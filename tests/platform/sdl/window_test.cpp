@@ -2,7 +2,8 @@
 // the window really has: windowed, after a switch to fullscreen and back, and
 // after a resize. Run on an X server of its own without a window manager,
 // where nobody carries out a switch to fullscreen and SDL's idea of the
-// window's size goes wrong.
+// window's size goes wrong. The window carries the class a dock matches to
+// the desktop entry, and the game's icon.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -16,8 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "backend.h"
+#include "window_icon_pixels.h"
 
 namespace {
 
@@ -175,6 +178,57 @@ TEST(SdlWindow, TheWholePictureShowsFullscreenAndBackAndAfterAResizeWithoutAWind
         close_window();
     }
     use_gpu_renderer(false);
+    XCloseDisplay(x);
+}
+
+// The window's 32-bit property as longs, as Xlib hands them out.
+std::vector<unsigned long> cardinal_property(::Display* x, ::Window window, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 1 << 20, False, AnyPropertyType,
+                           &type, &format, &count, &left, &data) == Success &&
+        data && format == 32)
+        values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    if (data) XFree(data);
+    return values;
+}
+
+TEST(SdlWindow, CarriesTheDesktopEntrysClassAndTheGamesIcon) {
+    XServer server;
+    if (!server.start()) GTEST_SKIP() << "needs Xvfb";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_VIDEO_X11_WMCLASS");
+    ::Display* x = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(x, nullptr) << server.display;
+    draw_test_picture();
+    ASSERT_TRUE(open_window()) << SDL_GetError();
+    settle();
+    const ::Window window = find_game_window(x);
+    ASSERT_NE(window, 0u);
+
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(x, window, &hint));
+    EXPECT_STREQ(hint.res_name, "org.quarryfall.Quarryfall");
+    EXPECT_STREQ(hint.res_class, "org.quarryfall.Quarryfall");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+
+    // _NET_WM_ICON: width, height, then one ARGB pixel a long, row by row.
+    const std::vector<unsigned long> icon = cardinal_property(x, window, "_NET_WM_ICON");
+    const auto size = static_cast<unsigned long>(WINDOW_ICON_SIZE);
+    ASSERT_EQ(icon.size(), 2 + size * size);
+    EXPECT_EQ(icon[0], size);
+    EXPECT_EQ(icon[1], size);
+    for (const std::size_t pixel : {std::size_t{0}, size * size / 2 + size / 2, size * 3 + 20}) {
+        const std::uint8_t* rgba = &WINDOW_ICON_RGBA[pixel * 4];
+        const unsigned long argb = static_cast<unsigned long>(rgba[3]) << 24 | rgba[0] << 16 | rgba[1] << 8 | rgba[2];
+        EXPECT_EQ(icon[2 + pixel] & 0xFFFFFFFFul, argb) << "pixel " << pixel;
+    }
+    close_window();
     XCloseDisplay(x);
 }
 
