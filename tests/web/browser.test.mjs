@@ -127,6 +127,26 @@ test('Quit shows the end page, which starts the game again', async () => {
   await page.close();
 });
 
+test('full screen holds the whole page: the commands, and the end page after Quit', async () => {
+  const { page, errors } = await openPage(session);
+  await page.focus('#screen');
+  await page.keyboard.press('F11');
+  await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+  // What shows at a point of an element's box is the element itself.
+  const inSight = (selector) => page.$eval(selector, (shown) => {
+    const box = shown.getBoundingClientRect();
+    return box.width > 0 && document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2) === shown;
+  });
+  assert.ok(await inSight('#fullscreen'), 'the full screen button is hidden in full screen');
+  await page.keyboard.press('q');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => Module.quarryfall.exitStatus === 0);
+  assert.equal(await page.evaluate(() => document.fullscreenElement === document.documentElement), true);
+  assert.ok(await inSight('#again'), 'the end page is hidden in full screen');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a browser that keeps no files: saving the options fails as on a failing disk', async () => {
   const { page, errors } = await openPage(session, {
     beforeLoad: () => Object.defineProperty(window, 'indexedDB', { get: () => undefined }),

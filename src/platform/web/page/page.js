@@ -150,9 +150,11 @@ var Module = typeof Module != 'undefined' ? Module : {};
     }
   };
 
+  // The whole page goes full screen, not the picture alone: its commands,
+  // notes and the end page stay in sight.
   q.toggleFullscreen = () => {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else element('stage').requestFullscreen().catch(() => {});
+    else document.documentElement.requestFullscreen().catch(() => {});
   };
 
   q.ended = (status) => {
