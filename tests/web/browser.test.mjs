@@ -114,6 +114,33 @@ test('a damaged recording dropped on the page gets "Invalid Playback File"', asy
   await page.close();
 });
 
+test('a burst of 31 letters and Enter into the save dialog loses no key', async () => {
+  const { page, errors } = await openPage(session);
+  await page.focus('#screen');
+  const press = async (key) => { await page.keyboard.press(key); await new Promise((done) => setTimeout(done, 60)); };
+  // A recorded game, quit at once; then Save Playback.
+  for (const key of ['Enter', 'q', 's', 'Enter']) await press(key);
+  // The dialog's white frame and its blue "Save Playback To :".
+  await page.waitForFunction(() => {
+    const shown = Module.quarryfall.shownIndexes;
+    let blue = 0;
+    for (let y = 109; y < 114; ++y) for (let x = 105; x < 200; ++x) blue += shown[y * 320 + x] === 9;
+    return shown[98 * 320 + 60] === 15 && blue > 30;
+  });
+  const letters = 'burstingwithlettersoneandthirty';
+  assert.equal(letters.length, 31);
+  await page.evaluate((letters) => {
+    const canvas = document.getElementById('screen');
+    for (const key of [...letters, 'Enter'])
+      canvas.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+  }, letters);
+  // Eight letters make the name; the rest beep, and Enter saves.
+  await page.waitForFunction(() => Module.quarryfall.recordings().includes('bursting.qfr'), { timeout: 20000 });
+  assert.equal(await page.evaluate(() => Module.quarryfall.readFile('record.dat')), null);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('Quit shows the end page, which starts the game again', async () => {
   const { page, errors } = await openPage(session);
   await page.focus('#screen');

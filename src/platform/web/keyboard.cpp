@@ -2,11 +2,14 @@
 // the type-ahead buffer. A key's character is the one the player's layout
 // types (the browser's KeyboardEvent.key), so a name is typed as on the
 // desktop. Only keys the game knows are kept from the browser; its own
-// shortcuts (Ctrl+T, Ctrl+R, F12, ...) still work.
+// shortcuts (Ctrl+T, Ctrl+R, F12, ...) still work. Keys beyond the 15 the
+// type-ahead holds wait, in order, until the game has read enough to make
+// room, as they wait in the window's queue on the desktop.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstring>
+#include <deque>
 
 #include "backend.h"
 #include "platform/bios_keyboard.h"
@@ -18,6 +21,7 @@ constexpr const char* CANVAS = "#screen";
 
 struct Keyboard {
     TypeAhead type_ahead;
+    std::deque<BiosKey> waiting;  // typed while the type-ahead was full
     bool break_noted = false;
     std::optional<ActionKeys> action_keys;  // the page has no gamepad to type them
 };
@@ -25,6 +29,18 @@ struct Keyboard {
 Keyboard& keyboard() {
     static Keyboard the_keyboard;
     return the_keyboard;
+}
+
+void type_key(BiosKey key) {
+    Keyboard& k = keyboard();
+    if (!k.waiting.empty() || !type_ahead_push(k.type_ahead, key)) k.waiting.push_back(key);
+    reset_poll_watch();
+    wake_idle_wait();
+}
+
+void make_room_for_waiting_keys() {
+    Keyboard& k = keyboard();
+    while (!k.waiting.empty() && type_ahead_push(k.type_ahead, k.waiting.front())) k.waiting.pop_front();
 }
 
 EM_JS(void, toggle_fullscreen, (), { Module.quarryfall.toggleFullscreen(); });
@@ -57,9 +73,7 @@ EM_BOOL take_key_down(int, const EmscriptenKeyboardEvent* event, void*) {
     if (event->metaKey || event->ctrlKey != event->altKey) return EM_FALSE;
     const std::optional<BiosKey> key = bios_key_for_browser_key(event->key);
     if (!key) return EM_FALSE;
-    type_ahead_push(keyboard().type_ahead, *key);
-    reset_poll_watch();
-    wake_idle_wait();
+    type_key(*key);
     return EM_TRUE;
 }
 
@@ -71,7 +85,9 @@ bool type_ahead_holds_key() { return platform::type_ahead_holds_key(keyboard().t
 
 std::uint8_t take_key_byte() {
     reset_poll_watch();
-    return type_ahead_take_byte(keyboard().type_ahead);
+    const std::uint8_t byte = type_ahead_take_byte(keyboard().type_ahead);
+    make_room_for_waiting_keys();
+    return byte;
 }
 
 bool break_noted() { return keyboard().break_noted; }
