@@ -90,9 +90,17 @@ test('a recording from the desktop game, opened with the file button, plays to t
   const { page, errors } = await openPage(session, { start: scheduleScript(script).start });
   const dir = scratch();
   writeFileSync(join(dir.path, 'desk.qfr'), recording);
+  await page.evaluate(() => { Module.quarryfall.noteMs = 300; });
   await (await page.$('#file')).uploadFile(join(dir.path, 'desk.qfr'));
   await page.waitForFunction(() => Module.quarryfall.recordings().includes('desk.qfr'));
   dir.remove();
+  // The note says so beside the picture, never over it, and goes by itself.
+  assert.match(await page.$eval('#note', (box) => box.textContent), /desk\.qfr is now among your recordings/);
+  assert.equal(await page.evaluate(() => {
+    const [a, b] = ['#note', '#screen'].map((id) => document.querySelector(id).getBoundingClientRect());
+    return a.bottom <= b.top || b.bottom <= a.top || a.right <= b.left || b.right <= a.left;
+  }), true, 'the note covers the picture');
+  await page.waitForFunction(() => document.getElementById('note').textContent === '');
   const shots = await compareWithTwin(page, script, { 'desk.qfr': recording });
   assert.notDeepEqual(shots['playback-0.png'].indexes, shots['chooser.png'].indexes, 'the playback did not start');
   assert.deepEqual(errors, []);

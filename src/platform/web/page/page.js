@@ -167,10 +167,19 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   // ---- the player's files ----------------------------------------------------
 
+  // A note goes away by itself after a while, unless the pointer rests on
+  // it; a new one takes its place.
+  q.noteMs = 8000;
+  let noteTimer = 0;
   const note = (text) => {
     const box = element('note');
+    clearTimeout(noteTimer);
     box.textContent = text;
-    box.hidden = !text;
+    const fade = () => {
+      if (box.matches(':hover')) noteTimer = setTimeout(fade, 1000);
+      else box.textContent = '';
+    };
+    if (text) noteTimer = setTimeout(fade, q.noteMs);
   };
   q.note = note;
 
