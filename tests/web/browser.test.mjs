@@ -9,6 +9,7 @@ import { after, before, test } from 'node:test';
 
 import {
   compareWithTwin, openPage, readSavedFile, replayVerdict, runTwin, scheduleScript, scratch, startBrowser,
+  waitForPicture,
 } from './support.mjs';
 
 const START = 'time 12:00:00\nwait 2\n';
@@ -145,6 +146,35 @@ test('a burst of 31 letters and Enter into the save dialog loses no key', async 
   // Eight letters make the name; the rest beep, and Enter saves.
   await page.waitForFunction(() => Module.quarryfall.recordings().includes('bursting.qfr'), { timeout: 20000 });
   assert.equal(await page.evaluate(() => Module.quarryfall.readFile('record.dat')), null);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('after a page button, a download or a cancelled file dialog the keys are the game\'s again', async () => {
+  const twin = runTwin(START + 'key h\nwait 2\nshot h.png\nkey d\nwait 2\nshot d.png\nkey space\nwait 2\n' +
+                       'key enter\nwait 3\nshot sizes.png\n');
+  const { page, errors } = await openPage(session, { fresh: true });
+  const client = await page.createCDPSession();
+  await client.send('Browser.setDownloadBehavior', { behavior: 'deny' });
+  await page.evaluate((bytes) => Module.quarryfall.addRecording('desk.qfr', new Uint8Array(bytes)),
+                      Array.from(desktopRecording()));
+  // A download from the recordings list, then a menu key.
+  await page.click('#list');
+  await page.click('#saved a');
+  await page.keyboard.press('h');
+  await waitForPicture(page, twin['h.png'], 'h.png');
+  assert.equal(await page.$eval('#saved', (list) => list.hidden), true, 'the list stays open over the game');
+  // A file dialog, cancelled.
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+  await chooser.cancel();
+  await page.keyboard.press('d');
+  await waitForPicture(page, twin['d.png'], 'd.png');
+  // Space and Enter after a click on a button are the game's, not the button's.
+  await page.click('#list');
+  await page.keyboard.press(' ');
+  await page.keyboard.press('Enter');
+  await waitForPicture(page, twin['sizes.png'], 'sizes.png');
+  assert.equal(await page.$eval('#saved', (list) => list.hidden), true);
   assert.deepEqual(errors, []);
   await page.close();
 });

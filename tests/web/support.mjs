@@ -139,6 +139,7 @@ export function firstDifference(twin, shot) {
     const index = twin.indexes[i];
     if (shot.indexes[i] !== index)
       return `(${i % 320}, ${Math.floor(i / 320)}): index ${shot.indexes[i]}, the twin ${index}`;
+    if (!shot.rgba) continue;
     for (let c = 0; c < 3; ++c)
       if (shot.rgba[4 * i + c] !== twin.palette[3 * index + c])
         return `(${i % 320}, ${Math.floor(i / 320)}): the canvas shows another colour than the twin's entry ${index}`;
@@ -196,10 +197,16 @@ export async function startBrowser() {
 }
 
 // Opens the page; `start` (timer cycles since midnight) sets its clock
-// standing there, to be moved by runScriptInPage. The page's errors are
-// collected.
-export async function openPage(session, { start = null, beforeLoad = null } = {}) {
+// standing there, to be moved by runScriptInPage. `fresh` empties the
+// browser's storage for the site first, so that the page starts without
+// the files earlier pages kept. The page's errors are collected.
+export async function openPage(session, { start = null, beforeLoad = null, fresh = false } = {}) {
   const page = await session.browser.newPage();
+  if (fresh) {
+    const client = await page.createCDPSession();
+    await client.send('Storage.clearDataForOrigin', { origin: new URL(session.url).origin, storageTypes: 'all' });
+    await client.detach();
+  }
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   if (start !== null)
@@ -277,6 +284,20 @@ export async function compareWithTwin(page, script, files = {}) {
     assert.equal(firstDifference(twin[name], shots[name]), null, `${name} differs from the twin at`);
   }
   return shots;
+}
+
+// Waits until the page shows the palette indexes of a twin's shot.
+export async function waitForPicture(page, shot, label = "", timeout = 5000) {
+  try {
+    await page.waitForFunction((expected) => {
+      const shown = Module.quarryfall.shownIndexes;
+      const indexes = Uint8Array.from(atob(expected), (c) => c.charCodeAt(0));
+      return shown !== null && shown.every((index, i) => index === indexes[i]);
+    }, { timeout, polling: 50 }, Buffer.from(shot.indexes).toString('base64'));
+  } catch (error) {
+    const shown = Buffer.from(await page.evaluate(() => Array.from(Module.quarryfall.shownIndexes || [])));
+    throw new Error(`the page never showed the twin's picture${label ? " " + label : ""}: ${firstDifference(shot, { indexes: shown, rgba: null })}`);
+  }
 }
 
 // Reads one of the player's files as the page keeps it.

@@ -1,4 +1,4 @@
-// The BIOS keyboard in a page: key presses on the canvas become BIOS codes in
+// The BIOS keyboard in a page: key presses in the page become BIOS codes in
 // the type-ahead buffer. A key's character is the one the player's layout
 // types (the browser's KeyboardEvent.key), so a name is typed as on the
 // desktop. Only keys the game knows are kept from the browser; its own
@@ -16,8 +16,6 @@
 
 namespace platform::web {
 namespace {
-
-constexpr const char* CANVAS = "#screen";
 
 struct Keyboard {
     TypeAhead type_ahead;
@@ -43,12 +41,9 @@ void make_room_for_waiting_keys() {
     while (!k.waiting.empty() && type_ahead_push(k.type_ahead, k.waiting.front())) k.waiting.pop_front();
 }
 
-EM_JS(void, toggle_fullscreen, (), { Module.quarryfall.toggleFullscreen(); });
-EM_JS(void, note_first_key, (), { Module.quarryfall.firstKey(); });
-
-bool is_fullscreen_key(const EmscriptenKeyboardEvent& event) {
-    return std::strcmp(event.key, "F11") == 0 || (std::strcmp(event.key, "Enter") == 0 && event.altKey);
-}
+// The page's own commands and the keys of its lists are taken out before
+// this sees a key (page.js); a key taken here ends any list the page shows.
+EM_JS(void, note_game_key, (), { Module.quarryfall.gameKey(); });
 
 // Ctrl+Break (Ctrl+Pause on most keyboards): the DOS way to stop a program.
 bool is_break_key(const EmscriptenKeyboardEvent& event) {
@@ -58,11 +53,6 @@ bool is_break_key(const EmscriptenKeyboardEvent& event) {
 
 // Returns true when the browser must not act on the key as well.
 EM_BOOL take_key_down(int, const EmscriptenKeyboardEvent* event, void*) {
-    note_first_key();
-    if (is_fullscreen_key(*event)) {
-        if (!event->repeat) toggle_fullscreen();
-        return EM_TRUE;
-    }
     if (is_break_key(*event)) {
         keyboard().break_noted = true;
         wake_idle_wait();
@@ -74,12 +64,17 @@ EM_BOOL take_key_down(int, const EmscriptenKeyboardEvent* event, void*) {
     const std::optional<BiosKey> key = bios_key_for_browser_key(event->key);
     if (!key) return EM_FALSE;
     type_key(*key);
+    note_game_key();
     return EM_TRUE;
 }
 
 }  // namespace
 
-void listen_to_keys() { emscripten_set_keydown_callback(CANVAS, nullptr, EM_TRUE, take_key_down); }
+// Wherever the focus is: a button the player clicked never keeps the game's
+// keys.
+void listen_to_keys() {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, take_key_down);
+}
 
 bool type_ahead_holds_key() { return platform::type_ahead_holds_key(keyboard().type_ahead); }
 

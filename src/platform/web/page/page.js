@@ -318,6 +318,14 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   const focusGame = () => element('screen').focus({ preventScroll: true });
 
+  // A command given with the mouse (or a file dialog, or a drop) gives the
+  // keys back to the game at once; a button pressed from the keyboard
+  // leaves the focus where the player is.
+  const command = (run) => async (event) => {
+    await run(event);
+    if (!(event.type === 'click' && event.detail === 0)) focusGame();
+  };
+
   const openRecordings = async (files) => {
     const added = [];
     for (const file of files) {
@@ -327,13 +335,23 @@ var Module = typeof Module != 'undefined' ? Module : {};
     if (added.length) note(added.join(', ') + (added.length > 1 ? ' are' : ' is') +
                            ' now among your recordings: choose (P)layback in the menu to watch it.');
     else if (files.length) note('The recording could not be kept: the browser refused its storage.');
-    focusGame();
+  };
+
+  const closeList = () => { element('saved').hidden = true; };
+
+  const download = (name) => {
+    const url = URL.createObjectURL(new Blob([q.readFile(name)], { type: 'application/octet-stream' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
   };
 
   const listRecordings = () => {
     const list = element('saved');
     if (!list.hidden) {
-      list.hidden = true;
+      closeList();
       return;
     }
     list.textContent = '';
@@ -343,37 +361,66 @@ var Module = typeof Module != 'undefined' ? Module : {};
       const link = document.createElement('a');
       link.textContent = name;
       link.href = '#';
-      link.addEventListener('click', (event) => {
+      link.addEventListener('click', command((event) => {
         event.preventDefault();
-        const url = URL.createObjectURL(new Blob([q.readFile(name)], { type: 'application/octet-stream' }));
-        const download = document.createElement('a');
-        download.href = url;
-        download.download = name;
-        download.click();
-        setTimeout(() => URL.revokeObjectURL(url), 10000);
-      });
+        download(name);
+      }));
       list.appendChild(link);
     }
     list.hidden = false;
   };
 
+  // A key the game took: play goes on, so the list gives way.
+  q.gameKey = closeList;
+
+  // Every key goes to the game, wherever the focus is (the game's own
+  // listener, on the window, comes after this one), except the page's
+  // commands, the keys of the recordings list while the player is in it,
+  // and every key once the program has ended.
+  const isFullscreenKey = (event) => event.key === 'F11' || (event.key === 'Enter' && event.altKey && !event.ctrlKey);
+  const pageHasKeys = () => q.exitStatus !== null || element('saved').contains(document.activeElement);
+  const sortKey = (event) => {
+    q.firstKey();
+    if (isFullscreenKey(event)) {
+      event.preventDefault();
+      event.stopPropagation();
+      if (!event.repeat) q.toggleFullscreen();
+      return;
+    }
+    if (pageHasKeys()) {
+      event.stopPropagation();
+      if (event.key === 'Escape' && !element('saved').hidden) {
+        event.preventDefault();
+        closeList();
+        focusGame();
+      }
+      return;
+    }
+    if (document.activeElement !== element('screen')) focusGame();
+  };
+
   const wirePage = () => {
-    element('fullscreen').addEventListener('click', () => { q.toggleFullscreen(); focusGame(); });
+    window.addEventListener('keydown', sortKey, true);
+    element('fullscreen').addEventListener('click', command(() => q.toggleFullscreen()));
     element('open').addEventListener('click', () => element('file').click());
-    element('file').addEventListener('change', (event) => {
-      openRecordings([...event.target.files]);
+    element('file').addEventListener('change', command(async (event) => {
+      const files = [...event.target.files];
       event.target.value = '';
-    });
-    element('list').addEventListener('click', listRecordings);
+      await openRecordings(files);
+    }));
+    element('file').addEventListener('cancel', focusGame);
+    element('list').addEventListener('click', command(listRecordings));
     element('again').addEventListener('click', async () => {
       await q.synced();
       location.reload();
     });
+    // A click on the picture is a return to the game.
+    element('screen').addEventListener('pointerdown', () => { closeList(); focusGame(); });
     window.addEventListener('dragover', (event) => event.preventDefault());
-    window.addEventListener('drop', (event) => {
+    window.addEventListener('drop', command(async (event) => {
       event.preventDefault();
-      openRecordings([...event.dataTransfer.files]);
-    });
+      await openRecordings([...event.dataTransfer.files]);
+    }));
     focusGame();
   };
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', wirePage);
