@@ -179,6 +179,40 @@ test('after a page button, a download or a cancelled file dialog the keys are th
   await page.close();
 });
 
+test('the page\'s commands from the keyboard take no key the game reads', async () => {
+  const twin = runTwin(START + 'shot menu.png\nkey h\nwait 2\nshot h.png\nkey d\nwait 2\nshot d.png\n');
+  const { page, errors } = await openPage(session, { fresh: true });
+  await page.evaluate((bytes) => Module.quarryfall.addRecording('desk.qfr', new Uint8Array(bytes)),
+                      Array.from(desktopRecording()));
+  await page.focus('#screen');
+  assert.match(await page.$eval('#bar', (bar) => bar.textContent), /Alt\+O[^]*Alt\+R[^]*F11/);
+  // Alt+R: into the list, whose keys are its own until Esc.
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('KeyR');
+  await page.keyboard.up('Alt');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'desk.qfr');
+  await page.keyboard.press('h');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.getElementById('saved').contains(document.activeElement)), true);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$eval('#saved', (list) => list.hidden), true);
+  await page.keyboard.press('h');
+  await waitForPicture(page, twin['h.png'], 'h.png');
+  // Alt+O: the file dialog; the keys go back to the game after it.
+  const dir = scratch();
+  writeFileSync(join(dir.path, 'again.qfr'), desktopRecording());
+  await page.keyboard.down('Alt');
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('KeyO')]);
+  await page.keyboard.up('Alt');
+  await chooser.accept([join(dir.path, 'again.qfr')]);
+  await page.waitForFunction(() => Module.quarryfall.recordings().includes('again.qfr'));
+  dir.remove();
+  await page.keyboard.press('d');
+  await waitForPicture(page, twin['d.png'], 'd.png');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('Quit shows the end page, which starts the game again', async () => {
   const { page, errors } = await openPage(session);
   await page.focus('#screen');

@@ -348,13 +348,17 @@ var Module = typeof Module != 'undefined' ? Module : {};
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   };
 
-  const listRecordings = () => {
+  const listRecordings = (event) => {
     const list = element('saved');
     if (!list.hidden) {
       closeList();
       return;
     }
     list.textContent = '';
+    const help = document.createElement('div');
+    help.className = 'help';
+    help.textContent = 'Tab moves, Enter chooses, Esc goes back to the game.';
+    list.appendChild(help);
     const names = q.recordings();
     if (!names.length) list.textContent = 'No recordings saved yet.';
     for (const name of names) {
@@ -368,7 +372,33 @@ var Module = typeof Module != 'undefined' ? Module : {};
       list.appendChild(link);
     }
     list.hidden = false;
+    if (event.detail === 0) enterList();
   };
+
+  // The controls of the list, for the keyboard.
+  const listControls = () => [...element('saved').querySelectorAll('a, button')];
+  const enterList = () => {
+    const [first] = listControls();
+    (first || element('saved')).focus({ preventScroll: true });
+  };
+
+  // Tab and Shift+Tab go round the list's controls, never out of it.
+  const tabInList = (event) => {
+    const controls = listControls();
+    if (!controls.length) return;
+    const at = controls.indexOf(document.activeElement);
+    const next = (at + (event.shiftKey ? -1 : 1) + controls.length) % controls.length;
+    controls[next].focus({ preventScroll: true });
+  };
+
+  // The page's commands from the keyboard: Alt and a letter, which the game
+  // never reads (Alt with a key is always the browser's there).
+  const PAGE_KEYS = {
+    KeyO: () => element('open').click(),
+    KeyR: () => element('list').click(),
+  };
+  const pageCommand = (event) =>
+    event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey ? PAGE_KEYS[event.code] : undefined;
 
   // A key the game took: play goes on, so the list gives way.
   q.gameKey = closeList;
@@ -387,12 +417,22 @@ var Module = typeof Module != 'undefined' ? Module : {};
       if (!event.repeat) q.toggleFullscreen();
       return;
     }
+    const run = q.exitStatus === null && pageCommand(event);
+    if (run) {
+      event.preventDefault();
+      event.stopPropagation();
+      if (!event.repeat) run();
+      return;
+    }
     if (pageHasKeys()) {
       event.stopPropagation();
       if (event.key === 'Escape' && !element('saved').hidden) {
         event.preventDefault();
         closeList();
         focusGame();
+      } else if (event.key === 'Tab' && !element('saved').hidden) {
+        event.preventDefault();
+        tabInList(event);
       }
       return;
     }
