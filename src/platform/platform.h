@@ -132,7 +132,11 @@ void console_print(std::string_view text);
 // Ctrl+C, closing the window). It is expected never to return.
 void set_break_handler(void (*handler)());
 
-// Ends the program with the given exit status.
+// Ends the program with the given exit status. Text the program printed on
+// the console since it last set a video mode is its last word, which stayed
+// on a DOS screen after the program had ended. A back-end whose user may be
+// watching no console (a desktop game started from a menu) also puts that
+// text on the error stream and shows it until the user has read it.
 [[noreturn]] void exit_program(int status);
 
 // ---- Heap -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/machine.h"
@@ -166,6 +167,16 @@ constexpr int GLYPH_HEIGHT = 8;
 // Eight rows of five pixels, bit 4 leftmost; characters outside 32..126 are
 // drawn as a box.
 const std::uint8_t* glyph_rows(char character);
+
+// ---- shutdown.cpp and message_window.cpp: the message a game ends with ---------
+
+// The console's text as lines ending in a plain newline, without the spaces
+// at their ends; empty when nothing is written on it.
+std::string console_message(const TextConsole& console);
+// Shows the console's text in a small window of its own until the player
+// closes it, when a window system is there (DISPLAY or WAYLAND_DISPLAY) and
+// something is written; false when nothing was shown.
+bool show_message_window(const TextConsole& console);
 
 // ---- speaker.cpp: the PC speaker as a square wave ----------------------------------
 

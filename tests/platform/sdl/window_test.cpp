@@ -8,10 +8,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,49 +16,12 @@
 #include <vector>
 
 #include "backend.h"
+#include "platform/sdl/x_server.h"
 #include "window_icon_pixels.h"
 
 namespace {
 
 using namespace platform::sdl;
-
-// Xvfb on a display number it picks itself; stopped when this goes.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;
-
-    bool start() {
-        int pipe_ends[2];
-        if (pipe(pipe_ends) != 0) return false;
-        pid = fork();
-        if (pid == 0) {
-            close(pipe_ends[0]);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-            const std::string fd = std::to_string(pipe_ends[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipe_ends[1]);
-        // The number comes first, its newline in a second write: a pipe
-        // closed in between would end the server.
-        std::string number;
-        char c = 0;
-        while (pid > 0 && number.size() < 16 && read(pipe_ends[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(pipe_ends[0]);
-        if (c != '\n' || number.empty()) return false;
-        display = ":" + number;
-        return true;
-    }
-    ~XServer() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-};
 
 constexpr std::uint8_t BODY = 1, TOP_LEFT = 2, BOTTOM_RIGHT = 3;
 constexpr unsigned long RED = 0xFF0000, BLUE = 0x0000FF, GREEN = 0x00FF00, BLACK = 0;
@@ -89,20 +48,6 @@ void settle() {
         present_when_due();
         SDL_Delay(20);
     }
-}
-
-::Window find_game_window(::Display* x) {
-    ::Window root = 0, parent = 0, *children = nullptr, found = 0;
-    unsigned count = 0;
-    XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(x, children[i], &name) && name && std::string(name) == "Quarryfall")
-            found = children[i];
-        if (name) XFree(name);
-    }
-    if (children) XFree(children);
-    return found;
 }
 
 // The largest 4:3 box centred in a window of this size.
@@ -162,7 +107,7 @@ TEST(SdlWindow, TheWholePictureShowsFullscreenAndBackAndAfterAResizeWithoutAWind
             continue;
         }
         settle();
-        const ::Window window = find_game_window(x);
+        const ::Window window = find_top_level(x, "Quarryfall");
         ASSERT_NE(window, 0u);
         expect_whole_picture(x, window, "windowed");
         toggle_fullscreen();
@@ -207,7 +152,7 @@ TEST(SdlWindow, CarriesTheDesktopEntrysClassAndTheGamesIcon) {
     draw_test_picture();
     ASSERT_TRUE(open_window()) << SDL_GetError();
     settle();
-    const ::Window window = find_game_window(x);
+    const ::Window window = find_top_level(x, "Quarryfall");
     ASSERT_NE(window, 0u);
 
     XClassHint hint{};
