@@ -160,7 +160,7 @@ test('after a page button, a download or a cancelled file dialog the keys are th
                       Array.from(desktopRecording()));
   // A download from the recordings list, then a menu key.
   await page.click('#list');
-  await page.click('#saved a');
+  await page.click('#saved button[data-action=download]');
   await page.keyboard.press('h');
   await waitForPicture(page, twin['h.png'], 'h.png');
   assert.equal(await page.$eval('#saved', (list) => list.hidden), true, 'the list stays open over the game');
@@ -190,7 +190,8 @@ test('the page\'s commands from the keyboard take no key the game reads', async 
   await page.keyboard.down('Alt');
   await page.keyboard.press('KeyR');
   await page.keyboard.up('Alt');
-  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'desk.qfr');
+  assert.deepEqual(await page.evaluate(() => ({ ...document.activeElement.dataset })),
+                   { name: 'desk.qfr', action: 'download' });
   await page.keyboard.press('h');
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.getElementById('saved').contains(document.activeElement)), true);
@@ -211,6 +212,45 @@ test('the page\'s commands from the keyboard take no key the game reads', async 
   await waitForPicture(page, twin['d.png'], 'd.png');
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+test('the recordings list is live, and deletes a recording once the player confirms', async () => {
+  const { page, errors } = await openPage(session, { fresh: true });
+  const rows = () => page.$$eval('#saved .recording', (all) => all.map((row) => row.textContent));
+  await page.click('#list');
+  assert.match(await page.$eval('#saved', (list) => list.textContent), /No recordings saved yet/);
+  // A recording arrives while the list is open.
+  await page.evaluate((bytes) => Module.quarryfall.addRecording('desk.qfr', new Uint8Array(bytes)),
+                      Array.from(desktopRecording()));
+  await page.waitForFunction(() => document.querySelectorAll('#saved .recording').length === 1);
+  assert.deepEqual(await rows(), ['desk.qfrDownloadDelete\u2026']);
+  // Delete asks first; Keep keeps it.
+  await page.click('#saved button[data-action=delete]');
+  assert.deepEqual(await rows(), ['Delete desk.qfr?DeleteKeep']);
+  await page.click('#saved button[data-action=keep]');
+  assert.deepEqual(await rows(), ['desk.qfrDownloadDelete\u2026']);
+  assert.notEqual(await readSavedFile(page, 'desk.qfr'), null);
+  // From the keyboard: Alt+R twice (closed and into it again), Tab to
+  // Delete..., Enter asks, Keep has the focus, Tab and Enter delete.
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('KeyR');
+  await page.keyboard.press('KeyR');
+  await page.keyboard.up('Alt');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await page.evaluate(() => ({ ...document.activeElement.dataset })), { name: 'desk.qfr', action: 'keep' });
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => Module.quarryfall.recordings().length === 0);
+  assert.match(await page.$eval('#saved', (list) => list.textContent), /No recordings saved yet/);
+  assert.match(await page.$eval('#note', (box) => box.textContent), /desk\.qfr is deleted/);
+  await page.evaluate(() => Module.quarryfall.synced());
+  assert.deepEqual(errors, []);
+  await page.close();
+  // Gone from the browser's storage too.
+  const again = await openPage(session);
+  assert.equal(await readSavedFile(again.page, 'desk.qfr'), null);
+  await again.page.close();
 });
 
 test('Quit shows the end page, which starts the game again', async () => {

@@ -223,7 +223,9 @@ var Module = typeof Module != 'undefined' ? Module : {};
   };
 
   const changed = (path) => {
-    if (path && path.startsWith(SAVE + '/')) q.dirty = true;
+    if (!path || !path.startsWith(SAVE + '/')) return;
+    q.dirty = true;
+    if (q.recordingsChanged) q.recordingsChanged();
   };
 
   q.synced = async () => {
@@ -337,8 +339,6 @@ var Module = typeof Module != 'undefined' ? Module : {};
     else if (files.length) note('The recording could not be kept: the browser refused its storage.');
   };
 
-  const closeList = () => { element('saved').hidden = true; };
-
   const download = (name) => {
     const url = URL.createObjectURL(new Blob([q.readFile(name)], { type: 'application/octet-stream' }));
     const link = document.createElement('a');
@@ -348,35 +348,97 @@ var Module = typeof Module != 'undefined' ? Module : {};
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   };
 
-  const listRecordings = (event) => {
-    const list = element('saved');
-    if (!list.hidden) {
-      closeList();
-      return;
+  // The recordings list: open until play resumes (a key the game takes, a
+  // click on the picture, Esc), and drawn again whenever the recordings
+  // change while it is open. Deleting asks first, in the list itself.
+  const list = { confirming: null, shown: '' };
+
+  const closeList = () => {
+    element('saved').hidden = true;
+    list.confirming = null;
+  };
+
+  const listButton = (text, name, action, run) => {
+    const button = document.createElement('button');
+    button.textContent = text;
+    button.dataset.name = name;
+    button.dataset.action = action;
+    button.addEventListener('click', command(run));
+    return button;
+  };
+
+  const deleteRecording = (name) => {
+    list.confirming = null;
+    try {
+      FS.unlink(SAVE + '/' + name);
+      note(name + ' is deleted.');
+    } catch (e) {
+      note(name + ' could not be deleted: the browser\u2019s storage is read-only.');
     }
-    list.textContent = '';
+    syncWhenChanged();
+    drawList();
+  };
+
+  const recordingRow = (name) => {
+    const row = document.createElement('div');
+    row.className = 'recording';
+    const label = document.createElement('span');
+    label.textContent = list.confirming === name ? 'Delete ' + name + '?' : name;
+    row.appendChild(label);
+    if (list.confirming === name) {
+      row.appendChild(listButton('Delete', name, 'confirm', () => deleteRecording(name)));
+      row.appendChild(listButton('Keep', name, 'keep', () => { list.confirming = null; drawList(); }));
+    } else {
+      row.appendChild(listButton('Download', name, 'download', () => download(name)));
+      row.appendChild(listButton('Delete\u2026', name, 'delete', () => { list.confirming = name; drawList(); }));
+    }
+    return row;
+  };
+
+  // Draws the list again; the control that had the focus keeps it (the
+  // "Keep" of a question, which is the safe answer, takes it).
+  const drawList = () => {
+    const box = element('saved');
+    const focused = box.contains(document.activeElement) ? document.activeElement.dataset : null;
+    const names = q.recordings();
+    box.textContent = '';
     const help = document.createElement('div');
     help.className = 'help';
     help.textContent = 'Tab moves, Enter chooses, Esc goes back to the game.';
-    list.appendChild(help);
-    const names = q.recordings();
-    if (!names.length) list.textContent = 'No recordings saved yet.';
-    for (const name of names) {
-      const link = document.createElement('a');
-      link.textContent = name;
-      link.href = '#';
-      link.addEventListener('click', command((event) => {
-        event.preventDefault();
-        download(name);
-      }));
-      list.appendChild(link);
+    box.appendChild(help);
+    if (!names.length) box.appendChild(document.createTextNode('No recordings saved yet.'));
+    for (const name of names) box.appendChild(recordingRow(name));
+    list.shown = names.join('/');
+    if (!focused) return;
+    const wanted = list.confirming ? [list.confirming, 'keep'] : [focused.name, focused.action];
+    const again = listControls().find((b) => b.dataset.name === wanted[0] && b.dataset.action === wanted[1]);
+    (again || listControls()[0] || box).focus({ preventScroll: true });
+  };
+
+  // The player's files changed: an open list shows the recordings as they
+  // are now (a game's recording, written event by event, changes none).
+  let listCheck = 0;
+  const recordingsChanged = () => {
+    if (element('saved').hidden || listCheck) return;
+    listCheck = setTimeout(() => {
+      listCheck = 0;
+      if (!element('saved').hidden && q.recordings().join('/') !== list.shown) drawList();
+    }, 100);
+  };
+
+  const listRecordings = (event) => {
+    if (!element('saved').hidden) {
+      closeList();
+      return;
     }
-    list.hidden = false;
+    list.confirming = null;
+    element('saved').hidden = false;
+    drawList();
     if (event.detail === 0) enterList();
   };
 
   // The controls of the list, for the keyboard.
-  const listControls = () => [...element('saved').querySelectorAll('a, button')];
+  const listControls = () => [...element('saved').querySelectorAll('button')];
   const enterList = () => {
     const [first] = listControls();
     (first || element('saved')).focus({ preventScroll: true });
@@ -399,6 +461,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
   };
   const pageCommand = (event) =>
     event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey ? PAGE_KEYS[event.code] : undefined;
+
+  q.recordingsChanged = recordingsChanged;
 
   // A key the game took: play goes on, so the list gives way.
   q.gameKey = closeList;
