@@ -68,8 +68,7 @@ File open_existing(int directory, const std::string& name, std::string_view mode
     struct stat info {};
     if (fstatat(directory, name.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode)) return nullptr;
     if (mode == "rb+" && read_only(info, directory, name)) return nullptr;
-    const int flags = mode == "rb" ? O_RDONLY : O_RDWR;
-    return stream_over(openat(directory, name.c_str(), flags | O_CLOEXEC), mode);
+    return stream_over(open_regular_file(directory, name, mode == "rb" ? O_RDONLY : O_RDWR), mode);
 }
 
 }  // namespace
@@ -128,11 +127,35 @@ bool file_rename(std::string_view from, std::string_view to) {
     if (!is_plain_name(from) || !is_plain_name(to)) return false;
     const int directory = files_directory();
     const std::string source(from), target(to);
-    if (read_only_file_at(directory, target)) return false;
+    // Only an ordinary file is moved: a directory or a device under the
+    // name is not a game's file, and a FIFO would hold the flush for ever.
+    if (!regular_file_at(directory, source) || read_only_file_at(directory, target)) return false;
     sync_file_named(directory, source);
     if (renameat(directory, source.c_str(), directory, target.c_str()) != 0) return false;
     sync_directory(directory);
     return true;
+}
+
+namespace {
+
+std::optional<FileIdentity> identity_of(const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> file_identity(std::FILE* file) {
+    struct stat info {};
+    if (!file || fstat(fileno(file), &info) != 0) return std::nullopt;
+    return identity_of(info);
+}
+
+std::optional<FileIdentity> file_identity(std::string_view name) {
+    struct stat info {};
+    if (!is_plain_name(name) || fstatat(files_directory(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return identity_of(info);
 }
 
 std::vector<std::string> find_files(std::string_view pattern) {

@@ -61,8 +61,27 @@ void sync_directory(int directory) {
     close(descriptor);
 }
 
+bool regular_file_at(int directory, const std::string& name) {
+    struct stat info {};
+    return fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+int open_regular_file(int directory, const std::string& name, int flags) {
+    // Opening a FIFO without O_NONBLOCK waits for a writer, for ever if none
+    // comes; what was opened is checked before it is used.
+    const int descriptor = openat(directory, name.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return -1;
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
 void sync_file_named(int directory, const std::string& name) {
-    const int descriptor = openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int descriptor = open_regular_file(directory, name, O_RDONLY | O_NOFOLLOW);
     if (descriptor < 0) return;
     fsync(descriptor);
     close(descriptor);

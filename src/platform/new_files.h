@@ -38,8 +38,17 @@ int create_new_file(int directory, const std::string& name);
 // file as it was, when any step fails or a read-only file stands there.
 bool replace_file(int directory, const std::string& name, const std::function<bool(std::FILE*)>& write);
 
-// Flush a directory's entries, or a file named in it (a link is not
-// followed: nothing of ours is behind it), to the disk.
+// Whether an ordinary file stands under the name (the name itself: a link
+// is not followed).
+bool regular_file_at(int directory, const std::string& name);
+
+// Opens an existing ordinary file under the name with the given flags
+// (O_RDONLY or O_RDWR, and O_NOFOLLOW when a link must not be followed);
+// never a directory or a device, and never waiting on one: a FIFO planted
+// under the name is refused, not opened. The descriptor, or -1.
+int open_regular_file(int directory, const std::string& name, int flags);
+
+// Flush a directory's entries, or an ordinary file named in it, to the disk.
 void sync_directory(int directory);
 void sync_file_named(int directory, const std::string& name);
 

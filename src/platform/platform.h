@@ -189,10 +189,23 @@ bool file_replace(std::string_view name, std::span<const std::uint8_t> bytes);
 
 // Delete and rename within the current directory; false on failure. Neither
 // follows a link: a link is deleted or renamed itself. A read-only file is
-// neither deleted nor replaced by a rename, as under DOS. A rename flushes
-// the file to the disk first and the directory after.
+// neither deleted nor replaced by a rename, as under DOS, and only an
+// ordinary file is renamed. A rename flushes the file to the disk first and
+// the directory after.
 bool file_delete(std::string_view name);
 bool file_rename(std::string_view from, std::string_view to);
+
+// Which file stands under a name: equal identities are the same file. DOS
+// had nothing like it; the save of a recording uses it so that it moves the
+// very file the game wrote, never whatever took its name since. Only an
+// ordinary file has one (a link is not followed); nothing otherwise.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> file_identity(std::FILE* file);
+std::optional<FileIdentity> file_identity(std::string_view name);
 
 // Ordinary files of the current directory whose names match a DOS-style
 // pattern ('*' and '?', letters compared without regard to case), in the
