@@ -17,7 +17,7 @@ GameSnapshot snapshot_of(const Game& game) {
             game.settled_grid.cells};
 }
 
-void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image) {
+LastGameResult play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image) {
     Game game;
     game.config = config;
     GamePictures pictures;
@@ -39,6 +39,8 @@ void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& 
         quit_game(game, pictures);
     else
         game_over(game, pictures);
+    last_game_result.recording = kept_recording();
+    return last_game_result;
 }
 
 // ---- The steps of the loop ------------------------------------------------------

@@ -4,21 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/game.h"
 #include "engine/pass.h"
+#include "platform/platform.h"
 #include "screen/archive.h"
 #include "screen/game_screen.h"
 
 constexpr std::uint8_t PAUSE_TEXT_COLOUR = 10;
 
-// Runs one game with the config the main menu gives it, the game picture
-// of the archive behind the field.
-void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image);
-
-// What the last game left, for tools that run the program without a window:
-// its state at the end.
+// What the last game left: the recording it kept for the save dialog, and
+// for tools that run the program without a window, its state at the end.
 struct GameSnapshot {
     std::uint32_t score = 0;
     std::int16_t lines_cleared = 0;
@@ -31,8 +29,13 @@ struct LastGameResult {
     bool finished = false;
     bool game_over = false;
     GameSnapshot at_end;
+    std::optional<platform::FileIdentity> recording;
 };
 extern LastGameResult last_game_result;
+
+// Runs one game with the config the main menu gives it, the game picture
+// of the archive behind the field; what it left.
+LastGameResult play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image);
 GameSnapshot snapshot_of(const Game& game);
 
 // ---- The steps of the loop ------------------------------------------------------

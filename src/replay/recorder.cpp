@@ -13,6 +13,9 @@ struct Recording {
     PlaybackHeader header;
     platform::File file;
     bool active = false;
+    // The file made for this game, and whether its first piece is in it.
+    std::optional<platform::FileIdentity> identity;
+    bool first_spawn_written = false;
     // Blocks of the piece in flight at its spawn or its last key event.
     std::int16_t blocks_at_last_event = 0;
     RecordingLimits limits;
@@ -38,6 +41,8 @@ void start_recording(const Game& game, int start_fall_delay) {
     // A game given up half-way (only tests can) leaves its file behind.
     r.file.reset();
     r.active = false;
+    r.identity.reset();
+    r.first_spawn_written = false;
     if (!game.config.recording) return;
     header.field_width = game.field_width;
     header.field_height = game.field_height;
@@ -52,6 +57,7 @@ void start_recording(const Game& game, int start_fall_delay) {
     r.file = platform::file_open(RECORDING_FILE_NAME, "wb+");
     r.active = r.file != nullptr;
     if (!r.active) return;
+    r.identity = platform::file_identity(r.file.get());
     // A failure here shows at the next event byte.
     const PlaybackHeaderBytes bytes = encode_header(header);
     platform::file_write(r.file.get(), bytes.data(), bytes.size());
@@ -73,6 +79,8 @@ void record_spawn_event(const Game& game, int previous_row, int shape) {
     record_byte(kind_of(piece));
     record_byte(static_cast<std::uint8_t>(piece.bounce_height & 0xFF));
     record_byte(EV_SPAWN_END);
+    // A failed byte stopped the recording before the end of the event.
+    if (recording().active) recording().first_spawn_written = true;
 }
 
 void record_key_event(const Game& game, std::uint8_t key_char) {
@@ -112,6 +120,11 @@ void record_byte(std::uint8_t byte) {
     if (!recording().active) return;
     if (platform::file_write(recording().file.get(), &byte, 1) == 1) return;
     finish_recording();
+}
+
+std::optional<platform::FileIdentity> kept_recording() {
+    const Recording& r = recording();
+    return r.first_spawn_written ? r.identity : std::nullopt;
 }
 
 const RecordingLimits& recording_limits() { return recording().limits; }

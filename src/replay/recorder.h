@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/game.h"
+#include "platform/platform.h"
 
 // At the start of every game, once the field size is known: when its config
 // records, fills the header and creates the file (the game goes unrecorded,
@@ -24,6 +26,13 @@ void record_scan_byte(std::uint8_t scan);
 void finish_recording();
 // The one writer of event bytes; stops recording at the first failed write.
 void record_byte(std::uint8_t byte);
+
+// The recording the last game left in "record.dat", for the save dialog:
+// the file the recorder made, once it holds the game's first piece whole.
+// Nothing when the game went unrecorded, when the file could not be made,
+// or when the game ended before its first piece was written (no playback
+// could show it).
+std::optional<platform::FileIdentity> kept_recording();
 
 // What the last recording cannot tell a replay, noted for tools that check
 // replays against the games they came from. A bomb that has lost a block can

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/keys.h"
 #include "platform/platform.h"
@@ -83,35 +85,57 @@ void report_invalid_name(ScreenBuffer& work, const ScreenBuffer& menu_background
 
 enum class SaveStep { ASK_AGAIN, DONE };
 
+// The file a save under `name` replaces, when one stands there: the
+// directory search ignores case, as the file system the game was made for
+// did; of several names that differ only in case, the one typed exactly.
+std::optional<std::string> file_to_replace(const std::string& name) {
+    const std::vector<std::string> existing = platform::find_files(name);
+    if (existing.empty()) return std::nullopt;
+    const auto exact = std::find(existing.begin(), existing.end(), name);
+    return exact != existing.end() ? *exact : existing.front();
+}
+
+// Whether a new file can be made under the name: it is made and removed.
+bool can_create(const std::string& name) {
+    platform::File test = platform::file_open(name, "wb+");
+    if (!test) return false;
+    platform::file_close(test);
+    platform::file_delete(name);
+    return true;
+}
+
 // One name typed and Enter pressed: saved, or the question is asked again.
-SaveStep save_under(std::string_view typed, ScreenBuffer& work, const ScreenBuffer& menu_background) {
+SaveStep save_under(std::string_view typed, const platform::FileIdentity& recording, ScreenBuffer& work,
+                    const ScreenBuffer& menu_background) {
     const std::string name = playback_file_name(typed);
     if (!is_safe_name(name)) {
         report_invalid_name(work, menu_background);
         return SaveStep::ASK_AGAIN;
     }
-    // The directory search ignores case, as the file system the game was
-    // made for did: the file found is the one replaced.
-    const std::vector<std::string> existing = platform::find_files(name);
-    if (!existing.empty()) {
-        if (!overwrite_confirmed(work, menu_background)) return SaveStep::ASK_AGAIN;
-        for (const std::string& old : existing) platform::file_delete(old);
-    }
-    platform::File test = platform::file_open(name, "wb+");
-    if (!test) {
+    const std::optional<std::string> old = file_to_replace(name);
+    if (old && !overwrite_confirmed(work, menu_background)) return SaveStep::ASK_AGAIN;
+    if (!old && !can_create(name)) {
         report_invalid_name(work, menu_background);
         return SaveStep::ASK_AGAIN;
     }
-    platform::file_close(test);
-    platform::file_delete(name);
-    // Without a recording (it could not be created) nothing is made.
-    platform::file_rename(RECORDING_FILE_NAME, name);
+    // Only this game's recording is saved: a file that took its name since
+    // (another game's, a link, a FIFO) is never moved.
+    if (platform::file_identity(RECORDING_FILE_NAME) != recording) {
+        report_invalid_name(work, menu_background);
+        return SaveStep::DONE;
+    }
+    // The rename replaces the old file in one step: it is gone only once the
+    // new one stands, and a file that may not be replaced stays as it was.
+    if (!platform::file_rename(RECORDING_FILE_NAME, old.value_or(name))) {
+        report_invalid_name(work, menu_background);
+        return SaveStep::ASK_AGAIN;
+    }
     return SaveStep::DONE;
 }
 
 }  // namespace
 
-bool save_playback_dialog(const ScreenBuffer& menu_background) {
+bool save_playback_dialog(const ScreenBuffer& menu_background, const platform::FileIdentity& recording) {
     const OwnedScreenBuffer work = take_screen_buffer();
     for (;;) {
         draw_box(*work, menu_background, "Save Playback To :    ", "Enter filename");
@@ -121,6 +145,6 @@ bool save_playback_dialog(const ScreenBuffer& menu_background) {
         if (read_line(typed, SAVE_NAME_MAX, "", INPUT_CURSOR, INPUT_COLUMN, INPUT_ROW, video_memory(), *work) ==
             INPUT_ESCAPE)
             return false;
-        if (save_under(typed.data(), *work, menu_background) == SaveStep::DONE) return true;
+        if (save_under(typed.data(), recording, *work, menu_background) == SaveStep::DONE) return true;
     }
 }

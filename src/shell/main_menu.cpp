@@ -3,6 +3,7 @@
 #include "shell/main_menu.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "engine/game_config.h"
@@ -52,8 +53,8 @@ struct MainMenu {
     OwnedScreenBuffer work;
     int cursor = 0;
     std::uint32_t palette_step_time = 0;
-    // A recorded game waits to be saved under a name.
-    bool save_playback_available = false;
+    // A recorded game waits to be saved under a name: the file it left.
+    std::optional<platform::FileIdentity> save_playback_available;
 };
 
 void draw_menu(MainMenu& menu) {
@@ -94,10 +95,12 @@ void run_without_work_buffer(MainMenu& menu, Screen screen) {
 
 void start_game(MainMenu& menu, bool practice) {
     const GameConfig config{settings, practice, switched_on(settings.recording)};
-    run_without_work_buffer(menu, [&config] {
-        play_game(config, level_fall_delay(config.settings.start_level), archive_index.game_image);
+    // Only a recording the game made, with its first piece in it, is
+    // offered: one that could not be made leaves nothing of this game.
+    run_without_work_buffer(menu, [&config, &menu] {
+        menu.save_playback_available =
+            play_game(config, level_fall_delay(config.settings.start_level), archive_index.game_image).recording;
     });
-    if (config.recording) menu.save_playback_available = true;
 }
 
 void show_invalid_playback(const ScreenBuffer& background) {
@@ -133,8 +136,10 @@ void carry_out_item(MainMenu& menu) {
         case ITEM_OPTIONS: run_without_work_buffer(menu, [&] { run_options_menu(background); }); break;
         case ITEM_HIGHSCORES: run_without_work_buffer(menu, [&] { show_high_scores(background); }); break;
         case ITEM_SAVE_PLAYBACK:
+            if (!menu.save_playback_available) break;
             run_without_work_buffer(menu, [&] {
-                if (save_playback_dialog(background)) menu.save_playback_available = false;
+                if (save_playback_dialog(background, *menu.save_playback_available))
+                    menu.save_playback_available.reset();
             });
             menu.cursor = ITEM_PLAY;
             break;
@@ -179,7 +184,7 @@ void apply_hotkey(MainMenu& menu, std::uint8_t key) {
         case 'o': menu.cursor = ITEM_OPTIONS; break;
         case 'h': menu.cursor = ITEM_HIGHSCORES; break;
         case 'q': menu.cursor = ITEM_QUIT; break;
-        case 's': menu.cursor = next_s_item(menu.cursor, menu.save_playback_available); break;
+        case 's': menu.cursor = next_s_item(menu.cursor, menu.save_playback_available.has_value()); break;
         default: break;
     }
 }

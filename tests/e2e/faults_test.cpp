@@ -78,14 +78,15 @@ struct DiskRoom {
     const char* name;
     long room;             // bytes the disk takes before it is full; < 0: from the end
     const char* replayed;  // how the replay of what was written begins
+    bool offered;          // for saving: the file holds the first piece whole
 };
 
 class FullDiskWhileRecording : public ::testing::TestWithParam<DiskRoom> {};
 
 // The recording simply stops where the disk filled: the file holds exactly
 // the bytes that fitted, the game on screen is the same as with room to
-// spare, the menu offers the recording afterwards, and the replay of what
-// was written ends cleanly.
+// spare, the menu offers the recording afterwards when it holds the first
+// piece, and the replay of what was written ends cleanly.
 TEST_P(FullDiskWhileRecording, TheRecordingStopsAndTheGameGoesOn) {
     const GameDir roomy = make_game_dir();
     ASSERT_EQ(run_headless(roomy, RECORDED_GAME).exit_status, 0);
@@ -103,17 +104,17 @@ TEST_P(FullDiskWhileRecording, TheRecordingStopsAndTheGameGoesOn) {
               std::vector<std::uint8_t>(whole.begin(), whole.begin() + room));
     EXPECT_TRUE(same_pixels(read_png(full.path / "late.png"), read_png(roomy.path / "late.png")));
     const Png menu = read_png(full.path / "menu.png");
-    EXPECT_EQ(menu.at(9, 136), 15);  // " (S)ave Playback" can be chosen
+    EXPECT_EQ(menu.at(9, 136), c.offered ? 15 : 38);  // whether " (S)ave Playback" can be chosen
     EXPECT_EQ(replay(full.path / "record.dat").rfind(c.replayed, 0), 0u) << replay(full.path / "record.dat");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FullDiskWhileRecording,
-    ::testing::Values(DiskRoom{"NoRoomAtAll", 0, "{\"result\":9,"},
-                      DiskRoom{"InTheHeader", 60, "{\"result\":9,"},
-                      DiskRoom{"InTheStartingField", 129 + 100, "{\"result\":2,"},
-                      DiskRoom{"InTheFirstSpawn", 129 + 200 + 3, "{\"result\":0,\"ended_by\":\"end_of_file\""},
-                      DiskRoom{"NearTheEnd", -4, "{\"result\":0,\"ended_by\":\"end_of_file\""}),
+    ::testing::Values(DiskRoom{"NoRoomAtAll", 0, "{\"result\":9,", false},
+                      DiskRoom{"InTheHeader", 60, "{\"result\":9,", false},
+                      DiskRoom{"InTheStartingField", 129 + 100, "{\"result\":2,", false},
+                      DiskRoom{"InTheFirstSpawn", 129 + 200 + 3, "{\"result\":0,\"ended_by\":\"end_of_file\"", false},
+                      DiskRoom{"NearTheEnd", -4, "{\"result\":0,\"ended_by\":\"end_of_file\"", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // With the disk full from the start, saving the settings fails and says so;
@@ -175,9 +176,10 @@ struct ReadOnlyCase {
 
 class ReadOnlyDirectory : public ::testing::TestWithParam<ReadOnlyCase> {};
 
-// A whole session: a game that enters the high-score table, the table, an
-// attempt to save the playback and the settings. Each write that fails is
-// told as the game tells it, the game goes on, and no file changes.
+// A whole session: a game that enters the high-score table, the table, the
+// menu (which has no recording to offer) and an attempt to save the
+// settings. Each write that fails is told as the game tells it, the game
+// goes on, and no file changes.
 TEST_P(ReadOnlyDirectory, EveryWriteFailsAsToldAndNothingChanges) {
     if (!can_drop_to_nobody()) GTEST_SKIP() << "needs setpriv to run as nobody";
     const GameDir dir = make_game_dir();
@@ -194,14 +196,12 @@ TEST_P(ReadOnlyDirectory, EveryWriteFailsAsToldAndNothingChanges) {
     const fs::path shots = dir.path.string() + "-shots";
     fs::create_directory(shots);
     fs::permissions(shots, fs::perms::all);
-    const std::string table_shot = (shots / "table.png").string(), save_shot = (shots / "save.png").string();
+    const std::string table_shot = (shots / "table.png").string(), menu_shot = (shots / "menu.png").string();
     const HeadlessRun run = run_in_read_only_directory(
         dir, play_until_game_over() +
                  "type Ada\nkey enter\nwait 3\nkey x\nwait 3\n"  // the pop-up, then the message
-                 "key h\nkey enter\nwait 3\nshot " + table_shot + "\nkey x\nwait 2\n"
-                 "key s\nkey enter\nwait 2\ntype keep\nkey enter\nwait 2\nshot " + save_shot + "\n"
-                 "key x\nwait 2\nkey esc\nwait 2\n"
-                 "key s\nkey s\nkey enter\nwait 3\n");  // saving the settings fails: the way out
+                 "key h\nkey enter\nwait 3\nshot " + table_shot + "\nkey x\nwait 2\nshot " + menu_shot + "\n"
+                 "key s\nkey enter\nwait 3\n");  // saving the settings fails: the way out
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "Can't open high scores file" "Couldn't create configuration file");
     EXPECT_EQ(saved_files(dir), before);
@@ -209,9 +209,8 @@ TEST_P(ReadOnlyDirectory, EveryWriteFailsAsToldAndNothingChanges) {
     const Png table = read_png(table_shot);
     EXPECT_TRUE(shows_text(table, 24, 80, "Ada", 33));
     EXPECT_FALSE(shows_text(table, 24, 86, "Old", 33));
-    const Png save = read_png(save_shot);
-    EXPECT_TRUE(shows_text(save, 105, 109, " Invalid Filename  ", 9));
-    EXPECT_TRUE(shows_text(save, 115, 117, " Can not open file ", 10));
+    // The game could not be recorded: there is no playback to save.
+    EXPECT_EQ(read_png(menu_shot).at(9, 136), 38);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ReadOnlyDirectory,

@@ -125,11 +125,12 @@ TEST(Recorder, AFullDiskEndsTheRecordingWhereItFilledAndTheGameGoesOn) {
         int result;
         const char* ended_by;
         const char* pieces;
+        bool offered;  // for saving: only a recording that holds its first piece
     };
     const Case cases[] = {
-        {HEADER + 200 + 6 + 1, 0, "end_of_file", "1"},  // inside the key event after the first spawn
-        {HEADER + 200 + 2, 0, "end_of_file", "0"},      // inside the first spawn event
-        {100, 9, "null", "null"},                       // inside the header
+        {HEADER + 200 + 6 + 1, 0, "end_of_file", "1", true},  // inside the key event after the first spawn
+        {HEADER + 200 + 2, 0, "end_of_file", "0", false},     // inside the first spawn event
+        {100, 9, "null", "null", false},                      // inside the header
     };
     for (const Case& c : cases) {
         const GameDir dir = make_game_dir();
@@ -149,8 +150,8 @@ TEST(Recorder, AFullDiskEndsTheRecordingWhereItFilledAndTheGameGoesOn) {
         for (int y = 1; y < 40; ++y)
             for (int x = 105; x < 215; ++x) moved = moved || before.at(x, y) != after.at(x, y);
         EXPECT_TRUE(moved) << c.room;
-        // Save Playback is offered all the same.
-        EXPECT_EQ(read_png(dir.path / "menu.png").at(9, 136), 15);
+        // Save Playback is offered when the file holds the first piece whole.
+        EXPECT_EQ(read_png(dir.path / "menu.png").at(9, 136), c.offered ? 15 : 38) << c.room;
     }
 }
 
