@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "file_places.h"
 #include "new_files.h"
@@ -18,6 +20,7 @@ struct PngLayout {
     int width = 0, height = 0, colour_type = PNG_COLOR_TYPE_PALETTE;
     std::size_t row_bytes = 0;
     const png_color* palette = nullptr;  // 256 entries for a palette picture
+    int row_repeats = 1;                 // each row given is written this many times
 };
 
 // The rows through libpng: the header, the palette if any, then the rows.
@@ -32,7 +35,8 @@ bool encode_png(std::FILE* out, const PngLayout& layout, const std::uint8_t* row
         if (layout.palette) png_set_PLTE(png, info, layout.palette, 256);
         png_write_info(png, info);
         for (int y = 0; y < layout.height; ++y)
-            png_write_row(png, const_cast<png_bytep>(rows + static_cast<std::size_t>(y) * layout.row_bytes));
+            png_write_row(png, const_cast<png_bytep>(rows + static_cast<std::size_t>(y / layout.row_repeats) *
+                                                                  layout.row_bytes));
         png_write_end(png, nullptr);
         ok = true;
     }
@@ -55,15 +59,36 @@ bool write_png(const std::string& path, const PngLayout& layout, const std::uint
     return written;
 }
 
+std::array<png_color, 256> png_palette(const std::array<DacEntry, 256>& palette) {
+    std::array<png_color, 256> colours{};
+    for (int i = 0; i < 256; ++i)
+        colours[i] = {dac_to_8bit(palette[i].red), dac_to_8bit(palette[i].green), dac_to_8bit(palette[i].blue)};
+    return colours;
+}
+
 }  // namespace
 
 bool write_indexed_png(const std::string& path,
                        const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
                        const std::array<DacEntry, 256>& palette) {
-    png_color colours[256];
-    for (int i = 0; i < 256; ++i)
-        colours[i] = {dac_to_8bit(palette[i].red), dac_to_8bit(palette[i].green), dac_to_8bit(palette[i].blue)};
-    return write_png(path, {VIDEO_WIDTH, VIDEO_HEIGHT, PNG_COLOR_TYPE_PALETTE, VIDEO_WIDTH, colours}, pixels.data());
+    const std::array<png_color, 256> colours = png_palette(palette);
+    return write_png(path, {VIDEO_WIDTH, VIDEO_HEIGHT, PNG_COLOR_TYPE_PALETTE, VIDEO_WIDTH, colours.data()},
+                     pixels.data());
+}
+
+bool write_indexed_png_4_by_3(const std::string& path,
+                              const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
+                              const std::array<DacEntry, 256>& palette) {
+    constexpr int ACROSS = SCREENSHOT_WIDTH / VIDEO_WIDTH, DOWN = SCREENSHOT_HEIGHT / VIDEO_HEIGHT;
+    static_assert(ACROSS * VIDEO_WIDTH == SCREENSHOT_WIDTH && DOWN * VIDEO_HEIGHT == SCREENSHOT_HEIGHT);
+    // Each row widened once; the writer repeats it for the rows below.
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(SCREENSHOT_WIDTH) * VIDEO_HEIGHT);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(i * ACROSS), ACROSS, pixels[i]);
+    const std::array<png_color, 256> colours = png_palette(palette);
+    return write_png(path, {SCREENSHOT_WIDTH, SCREENSHOT_HEIGHT, PNG_COLOR_TYPE_PALETTE, SCREENSHOT_WIDTH,
+                            colours.data(), DOWN},
+                     rows.data());
 }
 
 bool write_rgba_png(const std::string& path, int width, int height, std::span<const std::uint8_t> rgba) {

@@ -15,7 +15,7 @@ data="$prefix/share/games/quarryfall"
 
 check "the program is in games/" test -x "$game"
 check "the archive is the build's" cmp -s "$data/quarfal.dat" "$build_dir/game/quarfal.dat"
-check "the screenshot is a 320x200 PNG" test "$(png_size "$data/screenshots/game.png")" = 320x200
+check "the screenshot is a 1600x1200 PNG, 4:3" test "$(png_size "$data/screenshots/game.png")" = 1600x1200
 for size in 16 22 24 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/quarryfall.png"
     check "the ${size}px icon is ${size}x${size}" test "$(png_size "$icon" 2>/dev/null)" = "${size}x${size}"

@@ -30,9 +30,9 @@ TEST(HeadlessScript, ReadsEveryCommand) {
         "wait 18   # a second\n"
         "key Q\nkey enter\nkey f10\nkey #\nkey space\n"
         "type a#b \n"
-        "shot menu.png\nbreak\nfail alloc\nfail write 100\nkill\n");
+        "shot menu.png\nbreak\nfail alloc\nfail write 100\nkill\nshot 4:3 big.png\n");
     EXPECT_EQ(s.start_seconds, 12u * 3600 + 34 * 60 + 56);
-    ASSERT_EQ(s.commands.size(), 15u);
+    ASSERT_EQ(s.commands.size(), 16u);
     EXPECT_EQ(s.commands[0].count, 18u);
     EXPECT_EQ(s.commands[1].key.character, 'Q');
     EXPECT_EQ(s.commands[2].key.character, 13);
@@ -42,14 +42,18 @@ TEST(HeadlessScript, ReadsEveryCommand) {
     EXPECT_EQ(s.commands[7].key.character, '#');
     EXPECT_EQ(s.commands[9].key.character, ' ');  // "type" keeps trailing blanks
     EXPECT_EQ(s.commands[10].file, "menu.png");
+    EXPECT_FALSE(s.commands[10].four_by_three);
     EXPECT_EQ(s.commands[11].kind, headless::CommandKind::BREAK);
     EXPECT_EQ(s.commands[13].count, 100u);
     EXPECT_EQ(s.commands[14].kind, headless::CommandKind::KILL);
+    EXPECT_EQ(s.commands[15].kind, headless::CommandKind::SHOT);
+    EXPECT_EQ(s.commands[15].file, "big.png");
+    EXPECT_TRUE(s.commands[15].four_by_three);
 }
 
 TEST(HeadlessScript, BadLinesAreNamed) {
     for (const char* text : {"wait x", "key nothing", "key f11", "jump 3", "time 25:00:00", "wait 1\ntime 01:00:00",
-                             "fail disk", "shot", "kill 9"}) {
+                             "fail disk", "shot", "shot 4:3", "kill 9"}) {
         headless::Script s;
         std::string error;
         EXPECT_FALSE(headless::parse_script(text, s, error)) << text;

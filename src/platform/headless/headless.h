@@ -8,6 +8,8 @@
 //                   end, pgup, pgdn, ins, del, f1 .. f10
 //   type TEXT       each character of the rest of the line as a key
 //   shot FILE.png   save what the display shows (indexed PNG, DAC palette)
+//   shot 4:3 FILE.png  the same as the player's screenshot (F12) saves it:
+//                   1600 x 1200, each pixel a block of 5 x 6
 //   break           Ctrl-Break
 //   kill            the process dies at once, as by kill -9: nothing of the
 //                   program runs after it, no file is closed or flushed
@@ -43,6 +45,7 @@ struct ScriptCommand {
     std::uint32_t count = 0;  // ticks to wait, or bytes before the disk is full
     ScriptKey key;
     std::string file;  // shot
+    bool four_by_three = false;  // shot 4:3
 };
 
 struct Script {

@@ -50,10 +50,11 @@ std::uint32_t current_tick() { return current_time().tick; }
 
 bool key_ready() { return platform::type_ahead_holds_key(machine().type_ahead); }
 
-void save_shot(const std::string& file) {
+void save_shot(const ScriptCommand& shot) {
     const platform::Display& d = platform::display();
-    if (!platform::write_indexed_png(file, d.video, d.dac))
-        std::fprintf(stderr, "quarryfall-headless: cannot write %s\n", file.c_str());
+    const bool written = shot.four_by_three ? platform::write_indexed_png_4_by_3(shot.file, d.video, d.dac)
+                                            : platform::write_indexed_png(shot.file, d.video, d.dac);
+    if (!written) std::fprintf(stderr, "quarryfall-headless: cannot write %s\n", shot.file.c_str());
 }
 
 void carry_out(const ScriptCommand& command) {
@@ -65,7 +66,7 @@ void carry_out(const ScriptCommand& command) {
                 machine().typed_ahead.push_back(command.key);
             break;
         case CommandKind::SHOT:
-            save_shot(command.file);
+            save_shot(command);
             break;
         case CommandKind::BREAK:
             platform::run_break_handler();

@@ -61,7 +61,8 @@ bool parse_line(std::string_view line, Script& script, std::string& message) {
         return true;
     } else if (verb == "shot") {
         command.kind = CommandKind::SHOT;
-        command.file = std::string(argument);
+        command.four_by_three = argument == "4:3" || argument.starts_with("4:3 ");
+        command.file = std::string(command.four_by_three ? trim(argument.substr(3)) : argument);
         if (command.file.empty()) return message = "shot needs a file name", false;
     } else if (verb == "break" && argument.empty()) {
         command.kind = CommandKind::BREAK;

@@ -150,7 +150,7 @@ void save_screenshot() {
     const ScreenCopy& copy = screen_copy();
     if (!copy.shown || copy.mode != MODE_GRAPHICS) return;
     const std::string name = next_screenshot_name();
-    if (write_indexed_png(name, copy.video, copy.dac))
+    if (write_indexed_png_4_by_3(name, copy.video, copy.dac))
         std::fprintf(stderr, "Quarryfall: screenshot saved as %s\n", name.c_str());
     else
         std::fprintf(stderr, "Quarryfall: could not write %s\n", name.c_str());

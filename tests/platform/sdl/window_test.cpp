@@ -3,15 +3,17 @@
 // after a resize. Run on an X server of its own without a window manager,
 // where nobody carries out a switch to fullscreen and SDL's idea of the
 // window's size goes wrong. The window carries the class a dock matches to
-// the desktop entry, and the game's icon.
+// the desktop entry, and the game's icon. F12 saves the picture at 4:3.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,66 @@ TEST(SdlWindow, CarriesTheDesktopEntrysClassAndTheGamesIcon) {
     }
     close_window();
     XCloseDisplay(x);
+}
+
+// The palette indexes of an 8-bit indexed PNG, row by row; empty when it is
+// not one.
+std::vector<std::uint8_t> read_indexed_png(const char* path, int& width, int& height) {
+    std::vector<std::uint8_t> pixels;
+    FILE* in = std::fopen(path, "rb");
+    if (!in) return pixels;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, in);
+        png_read_info(png, info);
+        width = static_cast<int>(png_get_image_width(png, info));
+        height = static_cast<int>(png_get_image_height(png, info));
+        if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8) {
+            pixels.resize(static_cast<std::size_t>(width) * height);
+            for (int y = 0; y < height; ++y)
+                png_read_row(png, pixels.data() + static_cast<std::size_t>(y) * width, nullptr);
+        }
+    } else {
+        pixels.clear();
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(in);
+    return pixels;
+}
+
+TEST(SdlWindow, F12SavesThePictureAtFourByThreeWithEveryPixelAFiveBySixBlock) {
+    XServer server;
+    if (!server.start()) GTEST_SKIP() << "needs Xvfb";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("quarryfall-f12-" + std::to_string(getpid()));
+    std::filesystem::create_directories(scratch);
+    std::filesystem::current_path(scratch);
+    draw_test_picture();
+    ASSERT_TRUE(open_window()) << SDL_GetError();
+    settle();
+    save_screenshot();
+    close_window();
+
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> shot = read_indexed_png("quarryfall0001.png", width, height);
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(scratch);
+    ASSERT_EQ(width, 1600);
+    ASSERT_EQ(height, 1200);
+    ASSERT_EQ(shot.size(), 1600u * 1200u) << "not an 8-bit indexed picture";
+    const auto at = [&](int x, int y) { return shot[static_cast<std::size_t>(y) * 1600 + x]; };
+    // The blue block is 32 x 20 picture pixels in the top-left corner.
+    EXPECT_EQ(at(0, 0), TOP_LEFT);
+    EXPECT_EQ(at(159, 119), TOP_LEFT);
+    EXPECT_EQ(at(160, 119), BODY);
+    EXPECT_EQ(at(159, 120), BODY);
+    EXPECT_EQ(at(1599, 1199), BOTTOM_RIGHT);
+    EXPECT_EQ(at(1440, 1080), BOTTOM_RIGHT);
+    EXPECT_EQ(at(1439, 1080), BODY);
 }
 
 }  // namespace
