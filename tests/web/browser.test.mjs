@@ -108,15 +108,39 @@ test('a recording from the desktop game, opened with the file button, plays to t
   await page.close();
 });
 
-test('a damaged recording dropped on the page gets "Invalid Playback File"', async () => {
-  const damaged = Buffer.from(desktopRecording().subarray(0, 60));
+// Drops files on the page as a player's file manager does.
+const drop = (page, files) => page.evaluate((files) => {
+  const transfer = new DataTransfer();
+  for (const [name, bytes] of files) transfer.items.add(new File([new Uint8Array(bytes)], name));
+  window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+}, files.map(([name, bytes]) => [name, Array.from(bytes)]));
+
+test('a dropped file that is not a recording is refused with a note and not stored', async () => {
+  const { page, errors } = await openPage(session, { fresh: true });
+  const recording = desktopRecording();
+  const png = Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex');
+  const foreign = Buffer.from(recording);
+  foreign.writeUInt16LE(1841, 30);
+  const tooWide = Buffer.from(recording);
+  tooWide.writeInt16LE(21, 32);
+  await drop(page, [['01-menu.png', png], ['cut.qfr', recording.subarray(0, 60)], ['foreign.qfr', foreign],
+                    ['wide.qfr', tooWide]]);
+  await page.waitForFunction(() => document.getElementById('note').textContent !== '');
+  assert.equal(await page.$eval('#note', (box) => box.textContent),
+               '01-menu.png, cut.qfr, foreign.qfr, wide.qfr are not Quarryfall recordings: they are not kept.');
+  await drop(page, [['01-menu.png', png]]);
+  await page.waitForFunction(() => /^01-menu.png is not/.test(document.getElementById('note').textContent));
+  assert.deepEqual(await page.evaluate(() => Module.quarryfall.recordings()), []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a dropped recording whose events are damaged gets "Invalid Playback File"', async () => {
+  const damaged = Buffer.from(desktopRecording());
+  damaged[129 + 10 * 20] = 0;  // the first event is not a piece entering
   const script = START + 'key p\nkey p\nkey enter\nwait 3\nkey enter\nwait 10\nshot invalid.png\n';
-  const { page, errors } = await openPage(session, { start: scheduleScript(script).start });
-  await page.evaluate((bytes) => {
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([new Uint8Array(bytes)], 'bad.qfr'));
-    window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, Array.from(damaged));
+  const { page, errors } = await openPage(session, { start: scheduleScript(script).start, fresh: true });
+  await drop(page, [['bad.qfr', damaged]]);
   await page.waitForFunction(() => Module.quarryfall.recordings().includes('bad.qfr'));
   await compareWithTwin(page, script, { 'bad.qfr': damaged });
   assert.deepEqual(errors, []);

@@ -1,10 +1,15 @@
 // quarryfall in a browser. The page has put the archive in /game and the
 // player's files, kept in the browser's storage, in /save before the program
 // starts; it syncs /save back to the storage after every change.
+#include <emscripten.h>
 #include <fcntl.h>
+
+#include <cstdint>
+#include <span>
 
 #include "platform/file_places.h"
 #include "platform/web/backend.h"
+#include "replay/recording_format.h"
 #include "shell/program.h"
 
 namespace {
@@ -27,6 +32,15 @@ void choose_page_file_places() {
 }
 
 }  // namespace
+
+// For the page: whether a file from elsewhere begins as a recording the
+// playback can replay (its header's mark, field size and start level), so
+// that anything else is refused before it is stored among the recordings.
+extern "C" EMSCRIPTEN_KEEPALIVE int quarryfall_is_playback_header(const std::uint8_t* bytes, int length) {
+    if (length < static_cast<int>(PLAYBACK_HEADER_BYTES)) return 0;
+    const PlaybackHeader header = decode_header(std::span<const std::uint8_t, PLAYBACK_HEADER_BYTES>(bytes, PLAYBACK_HEADER_BYTES));
+    return header.magic == PLAYBACK_MAGIC && header_is_playable(header) ? 1 : 0;
+}
 
 int main() {
     choose_page_file_places();

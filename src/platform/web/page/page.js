@@ -299,6 +299,19 @@ var Module = typeof Module != 'undefined' ? Module : {};
     }
   };
 
+  // Whether the bytes begin with a header the playback accepts: the game's
+  // own test.
+  q.isPlayback = (bytes) => {
+    const length = Math.min(bytes.length, 129);
+    const at = Module._malloc(Math.max(length, 1));
+    try {
+      HEAPU8.set(bytes.subarray(0, length), at);
+      return Module._quarryfall_is_playback_header(at, length) === 1;
+    } finally {
+      Module._free(at);
+    }
+  };
+
   // A recording from elsewhere joins the player's: under a DOS name (eight
   // letters and ".qfr") that no other recording has, so the chooser lists it.
   q.addRecording = (fileName, bytes) => {
@@ -328,15 +341,27 @@ var Module = typeof Module != 'undefined' ? Module : {};
     if (!(event.type === 'click' && event.detail === 0)) focusGame();
   };
 
+  // Files opened or dropped: recordings are kept, anything else is refused.
   const openRecordings = async (files) => {
-    const added = [];
+    const added = [], refused = [];
+    let failed = false;
     for (const file of files) {
-      const name = q.addRecording(file.name, new Uint8Array(await file.arrayBuffer()));
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      if (!q.isPlayback(bytes)) {
+        refused.push(file.name);
+        continue;
+      }
+      const name = q.addRecording(file.name, bytes);
       if (name) added.push(name);
+      else failed = true;
     }
-    if (added.length) note(added.join(', ') + (added.length > 1 ? ' are' : ' is') +
-                           ' now among your recordings: choose (P)layback in the menu to watch it.');
-    else if (files.length) note('The recording could not be kept: the browser refused its storage.');
+    const are = (names) => names.join(', ') + (names.length > 1 ? ' are' : ' is');
+    const notes = [];
+    if (added.length) notes.push(are(added) + ' now among your recordings: choose (P)layback in the menu to watch it.');
+    if (refused.length === 1) notes.push(refused[0] + ' is not a Quarryfall recording: it is not kept.');
+    if (refused.length > 1) notes.push(refused.join(', ') + ' are not Quarryfall recordings: they are not kept.');
+    if (failed) notes.push('The recording could not be kept: the browser refused its storage.');
+    if (notes.length) note(notes.join(' '));
   };
 
   const download = (name) => {
