@@ -30,10 +30,13 @@ check "the metainfo names the desktop entry and the screenshot" \
              grep -q 'screenshots/game.png</image>' '$metainfo'"
 check "the manual page is in section 6" bash -c "gzip -dc '$prefix/share/man/man6/quarryfall.6.gz' | grep -q '^\.TH QUARRYFALL 6'"
 check "the copyright is in the docs" test -s "$prefix/share/doc/quarryfall/copyright"
+check "the copyright gives the licence" grep -qx 'License: GPL-3.0-or-later' "$prefix/share/doc/quarryfall/copyright"
+check "the metainfo gives the licence" grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo"
 
 # The options.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
-check "--version tells the version" test "$("$game" --version)" = "Quarryfall $version"
+check "--version tells the version" test "$("$game" --version | head -n 1)" = "Quarryfall $version"
+check "--version tells the licence" bash -c "'$game' --version | grep -qx 'License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.'"
 check "--help tells the usage" bash -c "'$game' --help | grep -q '^Usage: quarryfall'"
 status=0
 "$game" --frobnicate >"$scratch/out" 2>"$scratch/err" || status=$?

@@ -39,6 +39,13 @@ constexpr const char* USAGE =
     "\n"
     "See quarryfall(6) for the keys, the menus and the files.\n";
 
+constexpr const char* VERSION =
+    "Quarryfall %s\n"
+    "Copyright (C) 2026 The Quarryfall developers\n"
+    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 bool environment_asks_for_gpu() {
     const char* renderer = std::getenv("QUARRYFALL_RENDERER");
     return renderer && std::string_view(renderer) == "gpu";
@@ -64,7 +71,7 @@ int take_command_line(int argc, char** argv) {
     }
     use_gpu_renderer(gpu);
     if (help) std::fputs(USAGE, stdout);
-    else if (version) std::printf("Quarryfall %s\n", QF_VERSION);
+    else if (version) std::printf(VERSION, QF_VERSION);
     return help || version ? 0 : -1;
 }
 
