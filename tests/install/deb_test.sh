@@ -3,14 +3,32 @@
 # (into a scratch directory here), then lists its contents and dependencies.
 # lintian checks it when installed: no errors.
 #
+# A package names the maintainer configured with -DQF_MAINTAINER and no
+# other address. A build that names none makes no package; this test then
+# builds its scratch package for a maintainer at the reserved domain
+# "invalid", which exists nowhere and is never shipped.
+#
 # usage: deb_test.sh BUILD_DIR
 source "$(dirname "$0")/common.sh"
 
 for tool in dpkg-deb dpkg-shlibdeps; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (dpkg-dev)"
 done
-(cd "$build_dir" && cpack -G DEB --config CPackConfig.cmake -B "$scratch/deb") >"$scratch/cpack.log" 2>&1 ||
-    { cat "$scratch/cpack.log"; fail "cpack -G DEB"; finish; }
+maintainer=$(sed -n 's/^QF_MAINTAINER:STRING=//p' "$build_dir/CMakeCache.txt")
+homepage=$(sed -n 's/^QF_HOMEPAGE:STRING=//p' "$build_dir/CMakeCache.txt")
+cpack_deb() {  # CPACK OPTION...
+    (cd "$build_dir" && cpack -G DEB --config CPackConfig.cmake -B "$scratch/deb" "$@") >"$scratch/cpack.log" 2>&1
+}
+if [[ -z $maintainer ]]; then
+    status=0
+    cpack_deb || status=$?
+    check "without a maintainer no package is made" test "$status" != 0
+    check "and cpack says how to name one" grep -q 'QF_MAINTAINER' "$scratch/cpack.log"
+    maintainer="Package Test <package-test@quarryfall.invalid>"
+    cpack_deb -D "CPACK_DEBIAN_PACKAGE_MAINTAINER=$maintainer" || { cat "$scratch/cpack.log"; fail "cpack -G DEB"; finish; }
+else
+    cpack_deb || { cat "$scratch/cpack.log"; fail "cpack -G DEB"; finish; }
+fi
 deb=$(ls "$scratch"/deb/quarryfall_*.deb)
 echo "package: $(basename "$deb")"
 dpkg-deb -f "$deb" Package Version Section Depends
@@ -25,6 +43,10 @@ for path in /usr/games/quarryfall /usr/share/games/quarryfall/quarfal.dat \
 done
 check "nothing outside /usr" bash -c "! grep -v '^/usr/' '$scratch/contents' | grep -qvx '/'"
 check "section games" test "$(dpkg-deb -f "$deb" Section)" = games
+check "the maintainer is the one named" test "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer"
+check "the web home is the one configured" test "$(dpkg-deb -f "$deb" Homepage)" = "$homepage"
+check "the changelog is signed by the maintainer" bash -c \
+    "dpkg-deb --fsys-tarfile '$deb' | tar -xO ./usr/share/doc/quarryfall/changelog.gz | gzip -dc | grep -qF ' -- $maintainer  '"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
     check "depends on $library (from dpkg-shlibdeps)" grep -q "\\b$library (>= " <<<"$depends"

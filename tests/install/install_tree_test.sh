@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the game into a scratch prefix and checks the tree a player gets:
 # the program and its options, the archive, the desktop entry, the icons at
-# every size, the metainfo and its screenshot, the manual page. The
-# validators run when they are installed.
+# every size, the metainfo (naming no address unless one is configured) and
+# the screenshot, the manual page. The validators run when they are
+# installed.
 #
 # usage: install_tree_test.sh BUILD_DIR
 source "$(dirname "$0")/common.sh"
@@ -25,9 +26,15 @@ check "the desktop entry is a game" grep -qx 'Categories=Game;ArcadeGame;' "$des
 check "the desktop entry starts the program and shows the icon" \
     bash -c "grep -qx 'Exec=quarryfall' '$desktop' && grep -qx 'Icon=quarryfall' '$desktop'"
 metainfo="$prefix/share/metainfo/$app.metainfo.xml"
-check "the metainfo names the desktop entry and the screenshot" \
-    bash -c "grep -q '<launchable type=\"desktop-id\">$app.desktop</launchable>' '$metainfo' &&
-             grep -q 'screenshots/game.png</image>' '$metainfo'"
+check "the metainfo names the desktop entry" \
+    grep -q "<launchable type=\"desktop-id\">$app.desktop</launchable>" "$metainfo"
+check "the metainfo names the gamepad beside the keyboard" \
+    bash -c "grep -q '<control>keyboard</control>' '$metainfo' && grep -q '<control>gamepad</control>' '$metainfo'"
+check "the metainfo carries a content rating" grep -q '<content_rating type="oars-1.1">' "$metainfo"
+homepage=$(sed -n 's/^QF_HOMEPAGE:STRING=//p' "$build_dir/CMakeCache.txt")
+if [[ -z $homepage ]]; then
+    check "without a web home the metainfo names no address" bash -c "! grep -Eq '<url|<image|@' '$metainfo'"
+fi
 check "the manual page is in section 6" bash -c "gzip -dc '$prefix/share/man/man6/quarryfall.6.gz' | grep -q '^\.TH QUARRYFALL 6'"
 check "the copyright is in the docs" test -s "$prefix/share/doc/quarryfall/copyright"
 check "the copyright gives the licence" grep -qx 'License: GPL-3.0-or-later' "$prefix/share/doc/quarryfall/copyright"
@@ -52,6 +59,26 @@ else
 fi
 if command -v appstreamcli >/dev/null; then
     check "appstreamcli validate --no-net" appstreamcli validate --no-net "$metainfo"
+    # With the network it fetches every address the metainfo names; where
+    # there is no network it finds every one unreachable.
+    if [[ -n $homepage ]] && ! getent hosts "$(sed -E 's|^[a-z]+://([^/:]+).*|\1|' <<<"$homepage")" >/dev/null; then
+        echo "note: $homepage cannot be reached from here; appstreamcli validate with the network is not run"
+    else
+        check "appstreamcli validate (with the network)" appstreamcli validate "$metainfo"
+    fi
+    # A build configured with a web home names it and the screenshot under it.
+    source_dir=$(realpath "$(dirname "$0")/../..")
+    if cmake -S "$source_dir" -B "$scratch/with-home" -DQF_TESTS=OFF -DQF_BENCHMARKS=OFF \
+        -DQF_HOMEPAGE=https://quarryfall.invalid/ >"$scratch/configure.log" 2>&1; then
+        with_home="$scratch/with-home/packaging/$app.metainfo.xml"
+        check "a configured web home is in the metainfo, with the screenshot under it" bash -c "
+            grep -q '<url type=\"homepage\">https://quarryfall.invalid/</url>' '$with_home' &&
+            grep -q '>https://quarryfall.invalid/screenshots/game.png</image>' '$with_home'"
+        check "appstreamcli validate --no-net, with a web home" appstreamcli validate --no-net "$with_home"
+    else
+        cat "$scratch/configure.log"
+        fail "configuring with a web home"
+    fi
 else
     echo "note: appstreamcli is not installed"
 fi
