@@ -42,6 +42,10 @@ struct FilePlaces {
     int archive_directory = CURRENT_DIRECTORY;
     // Where screenshots go; empty for the current directory.
     std::string screenshot_directory;
+    // The player's files are named as on a DOS disk: a name finds the file
+    // whatever the case of either (the browser's storage, where files come
+    // from other systems under any case).
+    bool names_ignore_case = false;
 };
 
 // The places the file layer uses for the whole run.

@@ -53,6 +53,40 @@ bool matches(std::string_view pattern, std::string_view name) {
 
 int files_directory() { return file_places().files_directory; }
 
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The names in a directory, in the order it lists them.
+std::vector<std::string> entry_names(int directory_descriptor) {
+    std::vector<std::string> names;
+    const int descriptor = openat(directory_descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return names;
+    DIR* directory = fdopendir(descriptor);
+    if (!directory) {
+        close(descriptor);
+        return names;
+    }
+    while (const dirent* entry = readdir(directory)) names.emplace_back(entry->d_name);
+    closedir(directory);
+    return names;
+}
+
+// Where names ignore case, as on a DOS disk, a name stands for the entry
+// whose name differs from it only in case, when there is no entry of
+// exactly that name: "game1.qfr" opens, replaces or deletes "GAME1.QFR".
+std::string name_on_disk(int directory, std::string_view name) {
+    std::string exact(name);
+    struct stat info {};
+    if (!file_places().names_ignore_case || fstatat(directory, exact.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return exact;
+    for (std::string& entry : entry_names(directory))
+        if (same_name_ignoring_case(entry, name)) return entry;
+    return exact;
+}
+
 // The archive may be read from a directory of its own; everything else is
 // in the files directory.
 int directory_to_open(std::string_view name, std::string_view mode) {
@@ -75,9 +109,9 @@ File open_existing(int directory, const std::string& name, std::string_view mode
 
 File file_open(std::string_view name, const char* mode) {
     if (!is_plain_name(name) || !allowed_mode(mode)) return nullptr;
-    const std::string path(name);
     const std::string_view m = mode;
     const int directory = directory_to_open(name, m);
+    const std::string path = name_on_disk(directory, name);
     if (m != "wb+") return open_existing(directory, path, m);
     if (read_only_file_at(directory, path)) return nullptr;
     return stream_over(create_new_file(directory, path), m);
@@ -112,21 +146,22 @@ void file_rewind(std::FILE* file) {
 }
 
 bool file_replace(std::string_view name, std::span<const std::uint8_t> bytes) {
-    return is_plain_name(name) && replace_file(files_directory(), std::string(name), [bytes](std::FILE* file) {
+    return is_plain_name(name) &&
+           replace_file(files_directory(), name_on_disk(files_directory(), name), [bytes](std::FILE* file) {
                return file_write(file, bytes.data(), bytes.size()) == bytes.size();
            });
 }
 
 bool file_delete(std::string_view name) {
     if (!is_plain_name(name)) return false;
-    const std::string path(name);
+    const std::string path = name_on_disk(files_directory(), name);
     return !read_only_file_at(files_directory(), path) && unlinkat(files_directory(), path.c_str(), 0) == 0;
 }
 
 bool file_rename(std::string_view from, std::string_view to) {
     if (!is_plain_name(from) || !is_plain_name(to)) return false;
     const int directory = files_directory();
-    const std::string source(from), target(to);
+    const std::string source = name_on_disk(directory, from), target = name_on_disk(directory, to);
     // Only an ordinary file is moved: a directory or a device under the
     // name is not a game's file, and a FIFO would hold the flush for ever.
     if (!regular_file_at(directory, source) || read_only_file_at(directory, target)) return false;
@@ -153,27 +188,20 @@ std::optional<FileIdentity> file_identity(std::FILE* file) {
 
 std::optional<FileIdentity> file_identity(std::string_view name) {
     struct stat info {};
-    if (!is_plain_name(name) || fstatat(files_directory(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!is_plain_name(name) ||
+        fstatat(files_directory(), name_on_disk(files_directory(), name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return identity_of(info);
 }
 
 std::vector<std::string> find_files(std::string_view pattern) {
     std::vector<std::string> names;
-    const int descriptor = openat(files_directory(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return names;
-    DIR* directory = fdopendir(descriptor);
-    if (!directory) {
-        close(descriptor);
-        return names;
-    }
-    while (const dirent* entry = readdir(directory)) {
-        const std::string_view name = entry->d_name;
+    const int directory = files_directory();
+    for (std::string& name : entry_names(directory)) {
         if (!is_plain_name(name) || !matches(pattern, name)) continue;
         struct stat info {};
-        if (fstatat(descriptor, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) names.emplace_back(name);
+        if (fstatat(directory, name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)) names.push_back(std::move(name));
     }
-    closedir(directory);
     return names;
 }
 

@@ -154,7 +154,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens a file of the current directory with "rb", "rb+" or "wb+". Names
 // that are not a plain file name in the current directory (a path separator,
-// "..", a control character) never open. Null on failure.
+// "..", a control character) never open. Null on failure. Where the player's
+// files are named as on a DOS disk (in a browser), this and every call below
+// find a file whatever the case of its name.
 //
 // "wb+" never writes into a file that is not the program's own: whatever
 // stands under the name (a file, a hard link, a symbolic link, dangling or

@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "platform/file_places.h"
 #include "platform/platform.h"
 #include "support/temp_cwd.h"
 
@@ -52,6 +58,63 @@ TEST_F(Files, AFileIsKnownByItsIdentity) {
     write_text("record.dat", "another game");
     EXPECT_NE(platform::file_identity("record.dat"), made);
     EXPECT_FALSE(platform::file_identity("absent.dat"));
+}
+
+std::string read_text(const char* name) {
+    std::ifstream file(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The files of the directory, in sorted order.
+std::vector<std::string> listing() {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Names as on a DOS disk: every operation finds a file whatever the case of
+// the name it is given, and a file made under a name that another file has
+// in another case takes that file's place.
+TEST_F(Files, WhereNamesIgnoreCaseANameFindsItsFileWhateverItsCase) {
+    struct IgnoringCase {
+        IgnoringCase() { platform::file_places().names_ignore_case = true; }
+        ~IgnoringCase() { platform::file_places().names_ignore_case = false; }
+    } ignoring_case;
+    write_text("DroppedG.qfr", "dropped");
+    EXPECT_EQ(platform::find_files("droppedg.QFR"), std::vector<std::string>{"DroppedG.qfr"});
+    EXPECT_NE(platform::file_open("droppedg.qfr", "rb"), nullptr);
+    EXPECT_NE(platform::file_open("DROPPEDG.QFR", "rb+"), nullptr);
+    EXPECT_TRUE(platform::file_identity("dRoPpEdG.qfr"));
+    {
+        platform::File made = platform::file_open("DROPPEDG.QFR", "wb+");
+        ASSERT_NE(made, nullptr);
+        platform::file_write(made.get(), "again", 5);
+    }
+    EXPECT_EQ(listing(), std::vector<std::string>{"DroppedG.qfr"});
+    EXPECT_EQ(read_text("DroppedG.qfr"), "again");
+    const std::array<std::uint8_t, 3> bytes{'n', 'e', 'w'};
+    EXPECT_TRUE(platform::file_replace("droppedg.qfr", bytes));
+    EXPECT_EQ(listing(), std::vector<std::string>{"DroppedG.qfr"});
+    EXPECT_EQ(read_text("DroppedG.qfr"), "new");
+    write_text("RECORD.DAT", "a game");
+    EXPECT_TRUE(platform::file_rename("record.dat", "droppedg.QFR"));
+    EXPECT_EQ(listing(), std::vector<std::string>{"DroppedG.qfr"});
+    EXPECT_EQ(read_text("DroppedG.qfr"), "a game");
+    EXPECT_TRUE(platform::file_delete("DROPPEDG.qfr"));
+    EXPECT_EQ(listing(), std::vector<std::string>{});
+    // A new name keeps the case it is given.
+    EXPECT_NE(platform::file_open("Game1.qfr", "wb+"), nullptr);
+    EXPECT_EQ(listing(), std::vector<std::string>{"Game1.qfr"});
+}
+
+// Elsewhere (the desktop, the headless twin) a name is exact, as the
+// system's own names are.
+TEST_F(Files, ElsewhereANameIsExact) {
+    write_text("DroppedG.qfr", "dropped");
+    EXPECT_EQ(platform::file_open("droppedg.qfr", "rb"), nullptr);
+    EXPECT_FALSE(platform::file_delete("droppedg.qfr"));
+    EXPECT_EQ(listing(), std::vector<std::string>{"DroppedG.qfr"});
 }
 
 }  // namespace

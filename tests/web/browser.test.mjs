@@ -147,6 +147,20 @@ test('a dropped recording whose events are damaged gets "Invalid Playback File"'
   await page.close();
 });
 
+test('an imported recording keeps a DOS name that the chooser finds typed in any case', async () => {
+  const recording = desktopRecording();
+  // The font draws small letters as capitals, so the two names look alike.
+  const play = (name) => START + `key p\nkey p\nkey enter\nwait 3\nkey tab\ntype ${name}\nkey enter\n` +
+    Array.from({ length: 6 }, (_, i) => `wait 10\nshot playback-${i}.png\n`).join('');
+  const { page, errors } = await openPage(session, { start: scheduleScript(play('DroppedG.QFR')).start, fresh: true });
+  await drop(page, [['Dropped Game (2).qfr', recording]]);
+  await page.waitForFunction(() => Module.quarryfall.recordings().length === 1);
+  assert.deepEqual(await page.evaluate(() => Module.quarryfall.recordings()), ['droppedg.qfr']);
+  await compareWithTwin(page, play('DroppedG.QFR'), { 'droppedg.qfr': recording }, play('droppedg.qfr'));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a burst of 31 letters and Enter into the save dialog loses no key', async () => {
   const { page, errors } = await openPage(session);
   await page.focus('#screen');

@@ -275,9 +275,10 @@ export async function runScriptInPage(page, script) {
   return shots;
 }
 
-// The page and its twin run the script; every shot must be the same.
-export async function compareWithTwin(page, script, files = {}) {
-  const twin = runTwin(script, files);
+// The page and its twin run the script (the twin its own, when the two
+// must differ in what cannot show); every shot must be the same.
+export async function compareWithTwin(page, script, files = {}, twinScript = script) {
+  const twin = runTwin(twinScript, files);
   const shots = await runScriptInPage(page, script);
   for (const name of Object.keys(twin)) {
     assert.ok(shots[name], `the page took no shot ${name}`);

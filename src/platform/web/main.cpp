@@ -29,6 +29,7 @@ void choose_page_file_places() {
     places.archive_name = ARCHIVE_NAME;
     places.archive_directory = open_directory(ARCHIVE_DIRECTORY);
     places.files_directory = open_directory(PLAYER_DIRECTORY);
+    places.names_ignore_case = true;
 }
 
 }  // namespace

@@ -313,9 +313,11 @@ var Module = typeof Module != 'undefined' ? Module : {};
   };
 
   // A recording from elsewhere joins the player's: under a DOS name (eight
-  // letters and ".qfr") that no other recording has, so the chooser lists it.
+  // letters and ".qfr", in small letters; the game finds it typed in any
+  // case) that no other recording has, so the chooser lists it.
   q.addRecording = (fileName, bytes) => {
-    const stem = fileName.replace(/^.*[\\/]/, '').replace(/\.[^.]*$/, '').replace(/[^A-Za-z0-9_-]/g, '').slice(0, 8) || 'playback';
+    const stem = fileName.replace(/^.*[\\/]/, '').replace(/\.[^.]*$/, '').replace(/[^A-Za-z0-9_-]/g, '').slice(0, 8)
+      .toLowerCase() || 'playback';
     const taken = new Set(q.recordings().map((name) => name.toLowerCase()));
     let name = stem + '.qfr';
     for (let n = 1; taken.has(name.toLowerCase()); ++n) name = stem.slice(0, 8 - String(n).length - 1) + '~' + n + '.qfr';
