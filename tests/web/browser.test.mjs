@@ -324,6 +324,39 @@ test('full screen holds the whole page: the commands, and the end page after Qui
   await page.close();
 });
 
+test('the picture is scaled as on the desktop: whole-factor blocks, then smoothly to a 4:3 box', async () => {
+  const { page, errors } = await openPage(session);
+  for (const [width, height] of [[1920, 1080], [800, 600], [1366, 768]]) {
+    await page.setViewport({ width, height });
+    await page.waitForFunction((width) => window.innerWidth === width, {}, width);
+    await new Promise((done) => setTimeout(done, 100));
+    const fit = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const box = canvas.getBoundingClientRect(), stage = document.getElementById('stage').getBoundingClientRect();
+      const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const source = Module.quarryfall.sourceCanvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+      const [fx, fy] = [canvas.width / 320, canvas.height / 200];
+      // Every game pixel is an fx by fy block of its own colour.
+      let uneven = 0;
+      for (let y = 0; y < canvas.height; ++y)
+        for (let x = 0; x < canvas.width; ++x)
+          for (let c = 0; c < 3; ++c)
+            uneven += shown[4 * (y * canvas.width + x) + c] !== source[4 * (Math.floor(y / fy) * 320 + Math.floor(x / fx)) + c];
+      return { fx, fy, width: box.width, height: box.height, stageWidth: stage.width, stageHeight: stage.height, uneven };
+    });
+    const label = `${width} x ${height}: ${JSON.stringify(fit)}`;
+    assert.equal(fit.uneven, 0, label);
+    // The largest 4:3 box in the stage, and the first whole factors that reach it.
+    assert.ok(Math.abs(fit.width * 3 - fit.height * 4) <= 4, label);
+    assert.ok(fit.width <= fit.stageWidth && fit.height <= fit.stageHeight, label);
+    assert.ok(fit.width >= fit.stageWidth - 1 || fit.height >= fit.stageHeight - 1, label);
+    assert.equal(fit.fx, Math.ceil(Math.round(fit.width) / 320), label);
+    assert.equal(fit.fy, Math.ceil(Math.round(fit.height) / 200), label);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a browser that keeps no files: saving the options fails as on a failing disk', async () => {
   const { page, errors } = await openPage(session, {
     beforeLoad: () => Object.defineProperty(window, 'indexedDB', { get: () => undefined }),

@@ -231,6 +231,7 @@ export async function runScriptInPage(page, script) {
     const q = Module.quarryfall;
     const CYCLES_PER_MS = 1193.182;
     const canvas = document.getElementById('screen');
+    const picture = () => q.sourceCanvas.getContext('2d').getImageData(0, 0, 320, 200).data.buffer;
     const setClock = (cycles) => { window.__qfClock.ms = (cycles - start) / CYCLES_PER_MS; };
     const asleep = async () => {
       for (let i = 0; !q.sleeper; ++i) {
@@ -259,7 +260,7 @@ export async function runScriptInPage(page, script) {
         else
           shots[command.file] = {
             indexes: base64(q.shownIndexes),
-            rgba: base64(new Uint8Array(canvas.getContext('2d').getImageData(0, 0, 320, 200).data.buffer)),
+            rgba: base64(new Uint8Array(picture())),
           };
       }
       now = Math.max(now, target);

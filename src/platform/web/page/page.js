@@ -60,7 +60,6 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   // ---- the picture ----------------------------------------------------------
 
-  let context = null;
   let image = null;
   let showing = null;  // the element on show, the canvas or the console
 
@@ -73,15 +72,69 @@ var Module = typeof Module != 'undefined' ? Module : {};
     element('console').hidden = id !== 'console';
   };
 
+  // The picture is scaled as on the desktop: enlarged by whole factors,
+  // nearest-neighbour, to the first size at least as large as its 4:3 box
+  // in the screen's own pixels (every game pixel the same block), and the
+  // browser scales that smoothly the last bit down to the box, which blurs
+  // at most one screen pixel at each edge of a game pixel instead of making
+  // some 4 and others 5 screen pixels wide. The picture itself, 320 x 200,
+  // is kept in a canvas of its own, which tests read back.
+  const picture = { source: null, sourceContext: null, context: null, factorX: 1, factorY: 1 };
+
+  const startPicture = () => {
+    if (picture.source) return;
+    picture.source = document.createElement('canvas');
+    picture.source.width = 320;
+    picture.source.height = 200;
+    picture.sourceContext = picture.source.getContext('2d', { alpha: false });
+    q.sourceCanvas = picture.source;
+    q.shownIndexes = new Uint8Array(64000);
+    fitPicture();
+  };
+
+  // The rows of the picture, enlarged onto the canvas on show.
+  const enlargeRows = (firstRow, rows) => {
+    if (!picture.context || rows <= 0) return;
+    picture.context.imageSmoothingEnabled = false;
+    picture.context.drawImage(picture.source, 0, firstRow, 320, rows, 0, firstRow * picture.factorY,
+                              320 * picture.factorX, rows * picture.factorY);
+  };
+
+  // The largest 4:3 box in the stage, in the screen's pixels, and the
+  // enlargement that is scaled down to it.
+  const fitPicture = () => {
+    const stage = element('stage').getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    const [width, height] = [Math.round(stage.width * ratio), Math.round(stage.height * ratio)];
+    let boxWidth = width, boxHeight = Math.floor(width * 3 / 4);
+    if (boxHeight > height) [boxWidth, boxHeight] = [Math.floor(height * 4 / 3), height];
+    boxWidth = Math.max(boxWidth, 1);
+    boxHeight = Math.max(boxHeight, 1);
+    for (const id of ['screen', 'console']) {
+      element(id).style.width = boxWidth / ratio + 'px';
+      element(id).style.height = boxHeight / ratio + 'px';
+    }
+    if (!picture.source) return;
+    const factorX = Math.ceil(boxWidth / 320), factorY = Math.ceil(boxHeight / 200);
+    const canvas = element('screen');
+    if (picture.context && factorX === picture.factorX && factorY === picture.factorY) return;
+    [picture.factorX, picture.factorY] = [factorX, factorY];
+    canvas.width = 320 * factorX;
+    canvas.height = 200 * factorY;
+    picture.context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+    enlargeRows(0, 200);
+  };
+  q.fitPicture = fitPicture;
+
   // The canvas is given the program's own pixels (its memory never moves),
   // and only the rows that changed.
   q.drawPicture = (rgba, indexes, firstRow, rows) => {
-    if (!context) {
-      context = element('screen').getContext('2d', { alpha: false, desynchronized: true });
-      q.shownIndexes = new Uint8Array(64000);
-    }
+    startPicture();
     if (!image || image.data.byteOffset !== rgba) image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 256000), 320, 200);
-    if (rows > 0) context.putImageData(image, 0, 0, 0, firstRow, 320, rows);
+    if (rows > 0) {
+      picture.sourceContext.putImageData(image, 0, 0, 0, firstRow, 320, rows);
+      enlargeRows(firstRow, rows);
+    }
     q.shownIndexes.set(HEAPU8.subarray(indexes, indexes + 64000));
     show('screen');
     if (q.firstFrameMs === null) q.firstFrameMs = performance.now();
@@ -532,6 +585,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   const wirePage = () => {
     window.addEventListener('keydown', sortKey, true);
+    new ResizeObserver(fitPicture).observe(element('stage'));
+    fitPicture();
     element('fullscreen').addEventListener('click', command(() => q.toggleFullscreen()));
     element('open').addEventListener('click', () => element('file').click());
     element('file').addEventListener('change', command(async (event) => {
