@@ -5,11 +5,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "scores/high_scores.h"
-#include "screen/exits.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"
-#include "shell/settings_file.h"
 
 namespace fuzzing {
 namespace {
@@ -31,16 +28,15 @@ void start_in_process(const headless::Script& script) {
     headless::start_machine(script);
 }
 
-void run_program(const headless::Script& script) {
+Session run_program(const headless::Script& script) {
+    Session session;
     try {
         start_in_process(script);
-        note_entry_video_mode();
-        load_settings(settings);
-        load_archive_index();
-        load_high_scores();
-        run_main_menu();
+        load_session(session);
+        run_main_menu(session);
     } catch (const RunEnded&) {
     }
+    return session;
 }
 
 }  // namespace fuzzing

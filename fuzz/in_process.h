@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/headless/headless.h"
+#include "shell/session.h"
 
 namespace fuzzing {
 
@@ -15,10 +16,10 @@ headless::Script parse_key_script(std::string_view text);
 
 // Starts the machine with the script and runs the start-up and the main
 // menu in the current directory, as program_entry does, until the script
-// ends. The exits that end the process (Quit, out of memory, a settings file
-// that cannot be written) still end it: scripts that want to come back avoid
-// them.
-void run_program(const headless::Script& script);
+// ends; the session as the run left it. The exits that end the process
+// (Quit, out of memory, a settings file that cannot be written) still end
+// it: scripts that want to come back avoid them.
+Session run_program(const headless::Script& script);
 
 // Starts the machine with the script and a break handler that comes back
 // to the caller, for code that calls the game's screens directly. The

@@ -10,58 +10,60 @@
 #include "screen/field_renderer.h"
 #include "screen/font.h"
 
-LastGameResult last_game_result;
-
 GameSnapshot snapshot_of(const Game& game) {
     return {game.score, game.lines_cleared, game.level, game.field_width, game.field_height,
             game.settled_grid.cells};
 }
 
-LastGameResult play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image) {
-    Game game;
+void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image,
+               HighScoreTable& high_scores, GameResult& last_game) {
+    last_game = GameResult{};
+    GameRun run;
+    Game& game = run.game;
     game.config = config;
-    GamePictures pictures;
-    last_game_result = LastGameResult{};
-    set_up_game(game, pictures, start_fall_delay, game_image);
+    set_up_game(run, start_fall_delay, game_image);
     platform::set_action_keys(game.config.settings.keys);
     PassEnd end = spawn_first_piece(game) ? PassEnd::GO_ON : PassEnd::GAME_OVER;
     while (end == PassEnd::GO_ON) {
-        end = play_pass(game, pictures);
+        end = play_pass(game, run.pictures);
         if (end != PassEnd::GO_ON) break;
         wait_phase(game);
-        end = key_phase(game);
+        end = key_phase(game, run.recorder);
     }
     platform::set_action_keys(std::nullopt);
-    last_game_result.finished = true;
-    last_game_result.game_over = end == PassEnd::GAME_OVER;
-    last_game_result.at_end = snapshot_of(game);
+    last_game.finished = true;
+    last_game.game_over = end == PassEnd::GAME_OVER;
+    last_game.at_end = snapshot_of(game);
+    last_game.recording = kept_recording(run.recorder);
+    last_game.recording_limits = run.recorder.limits;
     if (end == PassEnd::QUIT)
-        quit_game(game, pictures);
+        quit_game(run);
     else
-        game_over(game, pictures);
-    last_game_result.recording = kept_recording();
-    return last_game_result;
+        game_over(run, high_scores);
 }
 
 // ---- The steps of the loop ------------------------------------------------------
 
-PassCalls game_pass_calls(GamePictures& pictures) {
+PassCalls game_pass_calls(GamePictures& pictures, Recorder& recorder) {
     PassCalls calls = drawn_pass_calls(pictures);
-    calls.piece_spawned = record_spawn_event;
+    calls.piece_spawned = [&recorder](const Game& game, int previous_row, int shape) {
+        record_spawn_event(recorder, game, previous_row, shape);
+    };
     return calls;
 }
 
-void set_up_game(Game& game, GamePictures& pictures, int start_fall_delay, const ImageSpan& game_image) {
-    game.calls = game_pass_calls(pictures);
+void set_up_game(GameRun& run, int start_fall_delay, const ImageSpan& game_image) {
+    Game& game = run.game;
+    game.calls = game_pass_calls(run.pictures, run.recorder);
     start_game(game, start_fall_delay);
     take_grids(game);
-    start_recording(game, start_fall_delay);
+    start_recording(run.recorder, game, start_fall_delay);
     seed_random(game.random, platform::seconds_of_day());
 
-    set_up_game_screen(game, pictures, game_image);
+    set_up_game_screen(game, run.pictures, game_image);
     build_enabled_shapes(game.config.settings, game.enabled_shapes);
     fill_starting_rows(game);
-    record_initial_field(game);
+    record_initial_field(run.recorder, game);
 }
 
 PassEnd play_pass(Game& game, GamePictures& pictures) {
@@ -81,14 +83,14 @@ void wait_phase(Game& game) {
 
 // ---- Keys -------------------------------------------------------------------------
 
-PassEnd key_phase(Game& game) {
+PassEnd key_phase(Game& game, Recorder& recorder) {
     if (!platform::key_waiting()) return PassEnd::GO_ON;
     const KeyCode character = lower_case_key(platform::read_key());
-    record_key_event(game, static_cast<std::uint8_t>(character));
+    record_key_event(recorder, game, static_cast<std::uint8_t>(character));
     KeyCode code = character;
     if (character == 0) {
         const std::uint8_t scan = platform::read_key();
-        record_scan_byte(scan);
+        record_scan_byte(recorder, scan);
         code = static_cast<KeyCode>(EXTENDED_KEY + scan);
     }
     return handle_key(game, code);
@@ -134,18 +136,21 @@ bool practice_resize(Game& game, KeyCode code) {
 
 // ---- The end ------------------------------------------------------------------------
 
-void game_over(Game& game, GamePictures& pictures) {
+void game_over(GameRun& run, HighScoreTable& high_scores) {
+    Game& game = run.game;
+    GamePictures& pictures = run.pictures;
     compose_settled_display(game);
     render_field(game, *pictures.game, *pictures.background, game.view, -1, game.next_shape);
-    finish_recording();
+    finish_recording(run.recorder);
     copy_buffer(video_memory(), *pictures.game);
     show_game_over_box();
     wait_for_any_key();
-    if (!game.config.practice) insert_high_score(*pictures.game, game.score, game.level, game.config.settings);
+    if (!game.config.practice)
+        insert_high_score(high_scores, *pictures.game, game.score, game.level, game.config.settings);
     give_back(game, pictures);
 }
 
-void quit_game(Game& game, GamePictures& pictures) {
-    give_back(game, pictures);
-    finish_recording();
+void quit_game(GameRun& run) {
+    give_back(run.game, run.pictures);
+    finish_recording(run.recorder);
 }

@@ -10,13 +10,16 @@
 #include "engine/game.h"
 #include "engine/pass.h"
 #include "platform/platform.h"
+#include "replay/recorder.h"
+#include "scores/high_scores.h"
 #include "screen/archive.h"
 #include "screen/game_screen.h"
 
 constexpr std::uint8_t PAUSE_TEXT_COLOUR = 10;
 
-// What the last game left: the recording it kept for the save dialog, and
-// for tools that run the program without a window, its state at the end.
+// What a game left: how it ended, its state at the end (for tools that run
+// the program without a window), and the recording it kept for the save
+// dialog with what that recording cannot tell a replay.
 struct GameSnapshot {
     std::uint32_t score = 0;
     std::int16_t lines_cleared = 0;
@@ -25,31 +28,43 @@ struct GameSnapshot {
     std::int16_t field_height = 0;
     std::vector<std::uint8_t> settled;
 };
-struct LastGameResult {
-    bool finished = false;
+struct GameResult {
+    bool finished = false;  // false until a game has ended
     bool game_over = false;
     GameSnapshot at_end;
     std::optional<platform::FileIdentity> recording;
+    RecordingLimits recording_limits;
 };
-extern LastGameResult last_game_result;
+
+// One game while it runs: the rules' state, its pictures and its recording.
+// The game's calls point into it, so it stays where it was made.
+struct GameRun {
+    Game game;
+    GamePictures pictures;
+    Recorder recorder;
+};
 
 // Runs one game with the config the main menu gives it, the game picture
-// of the archive behind the field; what it left.
-LastGameResult play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image);
+// of the archive behind the field; a good score of a normal game enters the
+// table. What the game left goes into last_game as soon as it ends, before
+// the game-over box and the name entry, so that a run that ends there still
+// tells how the game went.
+void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image,
+               HighScoreTable& high_scores, GameResult& last_game);
 GameSnapshot snapshot_of(const Game& game);
 
 // ---- The steps of the loop ------------------------------------------------------
 
 // The calls of a game: drawn on the display and recorded.
-PassCalls game_pass_calls(GamePictures& pictures);
+PassCalls game_pass_calls(GamePictures& pictures, Recorder& recorder);
 // The game's grids, pictures, recording, shapes and starting rows.
-void set_up_game(Game& game, GamePictures& pictures, int start_fall_delay, const ImageSpan& game_image);
+void set_up_game(GameRun& run, int start_fall_delay, const ImageSpan& game_image);
 // The rules' pass and its frame shown.
 PassEnd play_pass(Game& game, GamePictures& pictures);
 // Waits for gravity, the bounce clock or a key.
 void wait_phase(Game& game);
 // Reads, records and acts on one key when one is waiting.
-PassEnd key_phase(Game& game);
+PassEnd key_phase(Game& game, Recorder& recorder);
 // What a game does with a key code (already lower-cased): the rules'
 // decision, then the game's own part of it.
 PassEnd handle_key(Game& game, KeyCode code);
@@ -57,5 +72,5 @@ PassEnd handle_key(Game& game, KeyCode code);
 void pause_game();
 // A practice resize key; false when the size is at its bound.
 bool practice_resize(Game& game, KeyCode code);
-void game_over(Game& game, GamePictures& pictures);
-void quit_game(Game& game, GamePictures& pictures);
+void game_over(GameRun& run, HighScoreTable& high_scores);
+void quit_game(GameRun& run);

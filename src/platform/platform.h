@@ -38,8 +38,11 @@ constexpr int VIDEO_WIDTH = 320;
 constexpr int VIDEO_HEIGHT = 200;
 constexpr std::size_t VIDEO_BYTES = 64000;
 
-// INT 10h AH=0Fh: the current BIOS video mode. The program starts in text
-// mode (3).
+// Every back-end starts the program in text mode, the mode each of its ways
+// out returns to.
+constexpr std::uint8_t MODE_AT_START = MODE_TEXT;
+
+// INT 10h AH=0Fh: the current BIOS video mode.
 std::uint8_t get_video_mode();
 
 // INT 10h AH=00h: switch mode. Like the BIOS, the switch clears the screen

@@ -52,13 +52,13 @@ void draw_entry(int rank, const HighScoreEntry& entry, ScreenBuffer& work) {
     draw_text(289, y, std::to_string(as_signed(entry.end_level) + 1), work, 12);
 }
 
-void draw_table(const ScreenBuffer& menu_background, ScreenBuffer& work) {
+void draw_table(const ScreenBuffer& menu_background, const HighScoreTable& table, ScreenBuffer& work) {
     copy_buffer(work, menu_background);
     fill_rect(6, 69, 315, 142, 0, work);
     frame_rect(5, 68, 315, 142, FRAME_ENTRY, work);
     draw_text(7, 70, TABLE_HEADER, work, 15);
     for (int rank = 0; rank < HIGH_SCORE_COUNT; ++rank)
-        draw_entry(rank, high_score_table[static_cast<std::size_t>(rank)], work);
+        draw_entry(rank, table[static_cast<std::size_t>(rank)], work);
 }
 
 // The frame runs from dim to bright and starts again, one step every two
@@ -92,9 +92,9 @@ void enter_high_score_name(ScreenBuffer& game_buffer, HighScoreName& name) {
     for (std::size_t i = 0; i < name.size(); ++i) name[i] = static_cast<std::uint8_t>(typed[i]);
 }
 
-void show_high_scores(const ScreenBuffer& menu_background) {
+void show_high_scores(const ScreenBuffer& menu_background, const HighScoreTable& table) {
     OwnedScreenBuffer work = take_screen_buffer();
-    draw_table(menu_background, *work);
+    draw_table(menu_background, table, *work);
     copy_buffer(video_memory(), *work);
     pulse_frame_until_key();
     read_any_key();

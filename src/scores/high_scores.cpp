@@ -6,8 +6,6 @@
 #include "platform/little_endian.h"
 #include "platform/platform.h"
 
-HighScoreTable high_score_table;
-
 HighScoreBytes encode_high_scores(const HighScoreTable& table) {
     HighScoreBytes bytes{};
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -40,12 +38,12 @@ HighScoreTable decode_high_scores(std::span<const std::uint8_t, HIGH_SCORE_TABLE
     return table;
 }
 
-void load_high_scores() {
+HighScoreTable load_high_scores() {
     // Opened for updating: a file the game could not rewrite is not used.
     HighScoreBytes bytes{};
     if (const platform::File file = platform::file_open(HIGH_SCORE_FILE, "rb+"))
         platform::file_read(file.get(), bytes.data(), bytes.size());
-    high_score_table = decode_high_scores(bytes);
+    return decode_high_scores(bytes);
 }
 
 int high_score_place(const HighScoreTable& table, std::uint32_t score) {
@@ -68,22 +66,22 @@ void add_high_score_entry(HighScoreTable& table, int place, const HighScoreName&
     entry.field_height = static_cast<std::uint8_t>(game_settings.field_height);
 }
 
-void insert_high_score(ScreenBuffer& game_buffer, std::uint32_t score, int end_level,
+void insert_high_score(HighScoreTable& table, ScreenBuffer& game_buffer, std::uint32_t score, int end_level,
                        const Settings& game_settings) {
-    const int place = high_score_place(high_score_table, score);
+    const int place = high_score_place(table, score);
     if (place == HIGH_SCORE_COUNT) return;
     HighScoreName name{};
     enter_high_score_name(game_buffer, name);
-    add_high_score_entry(high_score_table, place, name, score, end_level, game_settings);
-    save_high_scores();
+    add_high_score_entry(table, place, name, score, end_level, game_settings);
+    save_high_scores(table);
 }
 
 bool write_high_score_file(const HighScoreTable& table) {
     return platform::file_replace(HIGH_SCORE_FILE, encode_high_scores(table));
 }
 
-void save_high_scores() {
-    if (write_high_score_file(high_score_table)) return;
+void save_high_scores(const HighScoreTable& table) {
+    if (write_high_score_file(table)) return;
     platform::set_video_mode(platform::MODE_TEXT);
     platform::console_print("Can't open high scores file");
     if (platform::read_key() == 0) platform::read_key();

@@ -30,14 +30,12 @@ using HighScoreTable = std::array<HighScoreEntry, HIGH_SCORE_COUNT>;
 using HighScoreName = std::array<std::uint8_t, HIGH_SCORE_NAME_BYTES>;
 using HighScoreBytes = std::array<std::uint8_t, HIGH_SCORE_TABLE_BYTES>;
 
-extern HighScoreTable high_score_table;
-
 HighScoreBytes encode_high_scores(const HighScoreTable& table);
 HighScoreTable decode_high_scores(std::span<const std::uint8_t, HIGH_SCORE_TABLE_BYTES> bytes);
 
 // At start-up: the table from "highscrs.dat" when it opens for updating,
 // otherwise ten empty entries.
-void load_high_scores();
+HighScoreTable load_high_scores();
 
 // The place a score takes: before the first entry with a lower score, so
 // below every entry with an equal or higher one. HIGH_SCORE_COUNT when it
@@ -52,7 +50,7 @@ void add_high_score_entry(HighScoreTable& table, int place, const HighScoreName&
 // After a normal game's "GAME OVER!": a score that beats an entry asks for
 // the player's name on the game screen (game_buffer holds it), enters the
 // table with the size and start level of the game's settings, and saves it.
-void insert_high_score(ScreenBuffer& game_buffer, std::uint32_t score, int end_level,
+void insert_high_score(HighScoreTable& table, ScreenBuffer& game_buffer, std::uint32_t score, int end_level,
                        const Settings& game_settings);
 
 // The pop-up on the game screen that asks for the name (18 characters at
@@ -60,7 +58,7 @@ void insert_high_score(ScreenBuffer& game_buffer, std::uint32_t score, int end_l
 void enter_high_score_name(ScreenBuffer& game_buffer, HighScoreName& name);
 
 // The table screen over the menu picture, until a key.
-void show_high_scores(const ScreenBuffer& menu_background);
+void show_high_scores(const ScreenBuffer& menu_background, const HighScoreTable& table);
 
 // Replaces "highscrs.dat" whole, or leaves it as it was: false when it could
 // not be written, and when a read-only file stands there.
@@ -68,4 +66,4 @@ bool write_high_score_file(const HighScoreTable& table);
 
 // Writes the table; a failure is told on the text screen, which waits for a
 // key before going back to graphics. The table in memory keeps its entries.
-void save_high_scores();
+void save_high_scores(const HighScoreTable& table);

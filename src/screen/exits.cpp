@@ -1,18 +1,8 @@
 #include "screen/exits.h"
 
-#include <cstdint>
-
 #include "platform/platform.h"
 
-namespace {
-
-std::uint8_t saved_video_mode = 0;
-
-}  // namespace
-
-void note_entry_video_mode() { saved_video_mode = platform::get_video_mode(); }
-
-void restore_entry_video_mode() { platform::set_video_mode(saved_video_mode); }
+void restore_entry_video_mode() { platform::set_video_mode(platform::MODE_AT_START); }
 
 void fatal_out_of_memory() {
     restore_entry_video_mode();

@@ -1,9 +1,9 @@
-// The video mode the program found at entry, put back on every way out, and
-// the out-of-memory exit that every screen shares.
+// The video mode put back on every way out, and the out-of-memory exit that
+// every screen shares.
 #pragma once
 
-// At entry: the mode to return to.
-void note_entry_video_mode();
+// The mode the program found at entry: the text mode every back-end starts
+// it in.
 void restore_entry_video_mode();
 
 // A buffer or grid the heap refused: a message on the text screen, one key,

@@ -8,7 +8,6 @@
 #include "engine/settings.h"
 #include "platform/platform.h"
 #include "screen/font.h"
-#include "shell/program.h"
 #include "shell/screens.h"
 
 namespace {
@@ -17,7 +16,7 @@ constexpr int GRID_X = 100, GRID_Y = 80, GRID_SPAN = 100;
 // The width goes with the bottom edge, the height with the right one.
 constexpr std::uint8_t WIDTH_COLOUR = 48, HEIGHT_COLOUR = 33, LINE_COLOUR = 15;
 
-void draw_dimensions(const ScreenBuffer& menu_background, ScreenBuffer& work) {
+void draw_dimensions(const ScreenBuffer& menu_background, const Settings& settings, ScreenBuffer& work) {
     const int w = settings.field_width, h = settings.field_height;
     copy_buffer(work, menu_background);
     draw_text(10, 50, "Use arrow keys to change the size of the field", work, HEIGHT_COLOUR);
@@ -40,7 +39,8 @@ void step_size(std::int16_t& value, int step, int low, int high) {
     value = static_cast<std::int16_t>(std::clamp(value + step, low, high));
 }
 
-void resize_field(std::uint8_t scan) {
+// An arrow's step of the field size in the settings.
+void step_field_size(Settings& settings, std::uint8_t scan) {
     switch (scan) {
         case platform::SCAN_RIGHT: step_size(settings.field_width, +1, PRACTICE_MIN_WIDTH, PRACTICE_MAX_WIDTH); break;
         case platform::SCAN_LEFT: step_size(settings.field_width, -1, PRACTICE_MIN_WIDTH, PRACTICE_MAX_WIDTH); break;
@@ -52,16 +52,16 @@ void resize_field(std::uint8_t scan) {
 
 }  // namespace
 
-void run_dimensions_screen(const ScreenBuffer& menu_background) {
+void run_dimensions_screen(const ScreenBuffer& menu_background, Settings& settings) {
     const OwnedScreenBuffer work = take_screen_buffer();
     bool redraw = true;
     for (;;) {
-        if (redraw) draw_dimensions(menu_background, *work);
+        if (redraw) draw_dimensions(menu_background, settings, *work);
         redraw = false;
         const std::uint8_t key = platform::read_key();
         if (is_leave_key(key)) return;
         if (key == 0) {
-            resize_field(platform::read_key());
+            step_field_size(settings, platform::read_key());
             redraw = true;
         }
     }

@@ -49,6 +49,7 @@ constexpr std::array<std::uint8_t, 6> MENU_CYCLE_ENTRIES = {1, 32, 55, 126, 127,
 constexpr std::uint32_t MENU_CYCLE_TICKS = 4;
 
 struct MainMenu {
+    Session& session;
     OwnedScreenBuffer background;
     OwnedScreenBuffer work;
     int cursor = 0;
@@ -93,14 +94,21 @@ void run_without_work_buffer(MainMenu& menu, Screen screen) {
     menu.work = take_screen_buffer();
 }
 
-void start_game(MainMenu& menu, bool practice) {
-    const GameConfig config{settings, practice, switched_on(settings.recording)};
+void play_from_menu(MainMenu& menu, bool practice) {
+    Session& session = menu.session;
+    const GameConfig config{session.settings, practice, switched_on(session.settings.recording)};
     // Only a recording the game made, with its first piece in it, is
     // offered: one that could not be made leaves nothing of this game.
-    run_without_work_buffer(menu, [&config, &menu] {
-        menu.save_playback_available =
-            play_game(config, level_fall_delay(config.settings.start_level), archive_index.game_image).recording;
+    run_without_work_buffer(menu, [&config, &menu, &session] {
+        play_game(config, level_fall_delay(config.settings.start_level), session.archive_index.game_image,
+                  session.high_scores, session.last_game);
+        menu.save_playback_available = session.last_game.recording;
     });
+}
+
+// A settings screen, given the menu picture and the settings it changes.
+void run_settings_screen(MainMenu& menu, void (*screen)(const ScreenBuffer&, Settings&)) {
+    run_without_work_buffer(menu, [&menu, screen] { screen(*menu.background, menu.session.settings); });
 }
 
 void show_invalid_playback(const ScreenBuffer& background) {
@@ -120,7 +128,7 @@ void run_playbacks(MainMenu& menu) {
             if (name[0] == '\0') return;
             // The playback runs with the settings of the recording; the
             // player's stay as they are.
-            if (play_recording(name.data(), archive_index.game_image) != PLAYBACK_OK)
+            if (play_recording(name.data(), menu.session.archive_index.game_image) != PLAYBACK_OK)
                 show_invalid_playback(*menu.background);
         }
     });
@@ -128,13 +136,16 @@ void run_playbacks(MainMenu& menu) {
 
 void carry_out_item(MainMenu& menu) {
     const ScreenBuffer& background = *menu.background;
+    Session& session = menu.session;
     switch (menu.cursor) {
-        case ITEM_PLAY: start_game(menu, false); break;
-        case ITEM_PRACTICE: start_game(menu, true); break;
-        case ITEM_DIMENSIONS: run_without_work_buffer(menu, [&] { run_dimensions_screen(background); }); break;
-        case ITEM_PIECES: run_without_work_buffer(menu, [&] { run_piece_selection(background); }); break;
-        case ITEM_OPTIONS: run_without_work_buffer(menu, [&] { run_options_menu(background); }); break;
-        case ITEM_HIGHSCORES: run_without_work_buffer(menu, [&] { show_high_scores(background); }); break;
+        case ITEM_PLAY: play_from_menu(menu, false); break;
+        case ITEM_PRACTICE: play_from_menu(menu, true); break;
+        case ITEM_DIMENSIONS: run_settings_screen(menu, run_dimensions_screen); break;
+        case ITEM_PIECES: run_settings_screen(menu, run_piece_selection); break;
+        case ITEM_OPTIONS: run_settings_screen(menu, run_options_menu); break;
+        case ITEM_HIGHSCORES:
+            run_without_work_buffer(menu, [&] { show_high_scores(background, session.high_scores); });
+            break;
         case ITEM_SAVE_PLAYBACK:
             if (!menu.save_playback_available) break;
             run_without_work_buffer(menu, [&] {
@@ -143,7 +154,7 @@ void carry_out_item(MainMenu& menu) {
             });
             menu.cursor = ITEM_PLAY;
             break;
-        case ITEM_SAVE_OPTIONS: save_settings(); break;
+        case ITEM_SAVE_OPTIONS: save_settings(session.settings); break;
         case ITEM_PLAYBACK: run_playbacks(menu); break;
         case ITEM_QUIT: shut_down();
     }
@@ -203,13 +214,11 @@ void handle_menu_key(MainMenu& menu) {
 
 }  // namespace
 
-void run_main_menu() {
+void run_main_menu(Session& session) {
     platform::set_video_mode(platform::MODE_GRAPHICS);
-    MainMenu menu;
-    menu.background = take_screen_buffer();
-    menu.work = take_screen_buffer();
-    load_archive_image(ARCHIVE_NAME, *menu.background, RESERVED_COLOURS, archive_index.menu_image.start,
-                       archive_index.menu_image.end);
+    MainMenu menu{session, take_screen_buffer(), take_screen_buffer(), 0, 0, std::nullopt};
+    const ImageSpan& menu_image = session.archive_index.menu_image;
+    load_archive_image(ARCHIVE_NAME, *menu.background, RESERVED_COLOURS, menu_image.start, menu_image.end);
     for (;;) {
         draw_menu(menu);
         wait_for_key(menu);

@@ -1,4 +1,6 @@
 // The main menu: the program's outer loop, from start-up to Quit.
 #pragma once
 
-[[noreturn]] void run_main_menu();
+#include "shell/session.h"
+
+[[noreturn]] void run_main_menu(Session& session);

@@ -11,7 +11,6 @@
 #include "platform/platform.h"
 #include "screen/font.h"
 #include "screen/palette.h"
-#include "shell/program.h"
 #include "shell/screens.h"
 
 namespace {
@@ -72,7 +71,7 @@ std::string mode_text(std::uint16_t value) {
     return "";
 }
 
-std::string value_text(int line) {
+std::string value_text(const Settings& settings, int line) {
     switch (line) {
         case LINE_LEVEL: return std::to_string(settings.start_level + 1);
         case LINE_PREVIEW: return switch_text(settings.show_preview);
@@ -85,13 +84,14 @@ std::string value_text(int line) {
     }
 }
 
-void draw_options(const ScreenBuffer& menu_background, int cursor, ScreenBuffer& work) {
+void draw_options(const ScreenBuffer& menu_background, const Settings& settings, int cursor,
+                  ScreenBuffer& work) {
     copy_buffer(work, menu_background);
     fill_rect(0, 43 + 15 * cursor, 319, 52 + 15 * cursor, HIGHLIGHT_BAR_COLOUR, work);
     for (int line = 0; line < OPTION_LINE_COUNT; ++line) {
         const int y = 45 + 15 * line;
         draw_text(1, y, OPTION_LINES[line].text, work, TEXT_COLOUR);
-        draw_text(OPTION_LINES[line].value_x, y, value_text(line), work, TEXT_COLOUR);
+        draw_text(OPTION_LINES[line].value_x, y, value_text(settings, line), work, TEXT_COLOUR);
     }
     copy_buffer(video_memory(), work);
 }
@@ -138,7 +138,7 @@ std::optional<int> pick_value(const PickerLayout& layout, int current, ScreenBuf
 
 // ---- the key box ---------------------------------------------------------
 
-void draw_key_box(int row, ScreenBuffer& work) {
+void draw_key_box(const Settings& settings, int row, ScreenBuffer& work) {
     fill_rect(161, 108, 301, 142, 0, work);
     frame_rect(161, 108, 301, 142, HIGHLIGHT_BAR_COLOUR, work);
     fill_rect(163, 110 + 6 * row, 210, 115 + 6 * row, HIGHLIGHT_BAR_COLOUR, work);
@@ -151,7 +151,7 @@ void draw_key_box(int row, ScreenBuffer& work) {
 
 // Letters are taken in lower case, the form the game compares. Refused keys
 // are passed over in silence: the box stays until a usable key comes.
-KeyCode read_new_key() {
+KeyCode read_new_key(const Settings& settings) {
     for (;;) {
         const MenuKey key = read_menu_key();
         const KeyCode code = key.extended ? static_cast<KeyCode>(EXTENDED_KEY + key.code) : key.code;
@@ -159,10 +159,10 @@ KeyCode read_new_key() {
     }
 }
 
-void redefine_keys(ScreenBuffer& work) {
+void redefine_keys(Settings& settings, ScreenBuffer& work) {
     int row = 0;
     for (;;) {
-        draw_key_box(row, work);
+        draw_key_box(settings, row, work);
         const MenuKey key = read_menu_key();
         if (is_arrow(key, platform::SCAN_DOWN)) row = wrap(row + 1, ACTION_KEY_COUNT);
         if (is_arrow(key, platform::SCAN_UP)) row = wrap(row - 1, ACTION_KEY_COUNT);
@@ -171,7 +171,7 @@ void redefine_keys(ScreenBuffer& work) {
             fill_rect(235, 110 + 6 * row, 301, 115 + 6 * row, 0, work);
             draw_text(235, 110 + 6 * row, "New Key ?", work, 13);
             copy_buffer(video_memory(), work);
-            settings.keys[static_cast<std::size_t>(row)] = read_new_key();
+            settings.keys[static_cast<std::size_t>(row)] = read_new_key(settings);
         }
     }
 }
@@ -181,7 +181,7 @@ void redefine_keys(ScreenBuffer& work) {
 void toggle(std::uint16_t& value) { value = static_cast<std::uint16_t>(1 - value); }
 
 // False when the line leaves the menu.
-bool carry_out_line(int line, ScreenBuffer& work) {
+bool carry_out_line(Settings& settings, int line, ScreenBuffer& work) {
     switch (line) {
         case LINE_LEVEL:
             if (const auto level = pick_value(LEVEL_PICKER, settings.start_level, work))
@@ -196,7 +196,7 @@ bool carry_out_line(int line, ScreenBuffer& work) {
         case LINE_BOUNCING: toggle(settings.bouncing); break;
         case LINE_BOMBS: toggle(settings.bombs); break;
         case LINE_RECORDING: toggle(settings.recording); break;
-        case LINE_KEYS: redefine_keys(work); break;
+        case LINE_KEYS: redefine_keys(settings, work); break;
         case LINE_QUIT: return false;
     }
     return true;
@@ -244,14 +244,14 @@ bool key_assignable(KeyCode code, const Settings& current) {
     return std::find(current.keys.begin(), current.keys.end(), code) == current.keys.end();
 }
 
-void run_options_menu(const ScreenBuffer& menu_background) {
+void run_options_menu(const ScreenBuffer& menu_background, Settings& settings) {
     const OwnedScreenBuffer work = take_screen_buffer();
     int cursor = 0;
     for (;;) {
-        draw_options(menu_background, cursor, *work);
+        draw_options(menu_background, settings, cursor, *work);
         const MenuKey key = read_menu_key();
         if (is_enter(key)) {
-            if (!carry_out_line(cursor, *work)) return;
+            if (!carry_out_line(settings, cursor, *work)) return;
         } else if (key.extended) {
             if (key.code == platform::SCAN_DOWN) cursor = wrap(cursor + 1, OPTION_LINE_COUNT);
             if (key.code == platform::SCAN_UP) cursor = wrap(cursor - 1, OPTION_LINE_COUNT);

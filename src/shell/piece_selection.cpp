@@ -6,7 +6,6 @@
 #include "engine/shapes.h"
 #include "platform/platform.h"
 #include "screen/font.h"
-#include "shell/program.h"
 #include "shell/screens.h"
 
 namespace {
@@ -21,7 +20,9 @@ struct Origin {
 // Extra shape n stands in column n mod 8, row n div 8 of the grid.
 Origin shape_origin(int n) { return {30 + 30 * (n % GRID_COLUMNS), 52 + 50 * (n / GRID_COLUMNS)}; }
 
-std::uint16_t& shape_flag(int n) { return settings.shape_enabled[static_cast<std::size_t>(BASIC_SHAPE_COUNT + n)]; }
+std::uint16_t& shape_flag(Settings& settings, int n) {
+    return settings.shape_enabled[static_cast<std::size_t>(BASIC_SHAPE_COUNT + n)];
+}
 
 // Always in colour, whatever the look of the game.
 void draw_shape(int n, ScreenBuffer& work) {
@@ -34,25 +35,25 @@ void draw_shape(int n, ScreenBuffer& work) {
     }
 }
 
-void draw_check_box(int n, ScreenBuffer& work) {
+void draw_check_box(int n, const Settings& settings, ScreenBuffer& work) {
     const Origin o = shape_origin(n);
     if (shape_takes_part(settings, BASIC_SHAPE_COUNT + n)) fill_rect(o.x + 7, o.y + 27, o.x + 17, o.y + 32, 9, work);
     frame_rect(o.x + 7, o.y + 27, o.x + 17, o.y + 32, 15, work);
 }
 
-void draw_selection(const ScreenBuffer& menu_background, int cursor, ScreenBuffer& work) {
+void draw_selection(const ScreenBuffer& menu_background, const Settings& settings, int cursor, ScreenBuffer& work) {
     copy_buffer(work, menu_background);
     for (int n = 0; n < EXTRA_SHAPE_COUNT; ++n) draw_shape(n, work);
     const int c = cursor % GRID_COLUMNS, r = cursor / GRID_COLUMNS;
     frame_rect(29 + 30 * c, 51 + 50 * r, 51 + 30 * c, 73 + 50 * r, 15, work);
-    for (int n = 0; n < EXTRA_SHAPE_COUNT; ++n) draw_check_box(n, work);
+    for (int n = 0; n < EXTRA_SHAPE_COUNT; ++n) draw_check_box(n, settings, work);
     draw_text(31, 43, "Arrows move, SpaceBar selects, Esc returns", work, 15);
     copy_buffer(video_memory(), work);
 }
 
 // Only the low byte is the flag, and only its two values switch.
-void toggle_shape(int n) {
-    std::uint16_t& flag = shape_flag(n);
+void toggle_shape(Settings& settings, int n) {
+    std::uint16_t& flag = shape_flag(settings, n);
     const std::uint8_t low = flag & 0xFF;
     if (low == 0) flag = static_cast<std::uint16_t>(flag | 1);
     if (low == 1) flag = static_cast<std::uint16_t>(flag & 0xFF00);
@@ -72,14 +73,14 @@ int move_cursor(int cursor, std::uint8_t scan) {
 
 }  // namespace
 
-void run_piece_selection(const ScreenBuffer& menu_background) {
+void run_piece_selection(const ScreenBuffer& menu_background, Settings& settings) {
     const OwnedScreenBuffer work = take_screen_buffer();
     int cursor = 0;
     for (;;) {
-        draw_selection(menu_background, cursor, *work);
+        draw_selection(menu_background, settings, cursor, *work);
         const std::uint8_t key = platform::read_key();
         if (is_leave_key(key)) return;
-        if (key == KEY_SPACE) toggle_shape(cursor);
+        if (key == KEY_SPACE) toggle_shape(settings, cursor);
         if (key == 0) cursor = move_cursor(cursor, platform::read_key());
     }
 }

@@ -8,9 +8,6 @@
 #include "shell/main_menu.h"
 #include "shell/settings_file.h"
 
-Settings settings;
-ArchiveIndex archive_index;
-
 namespace {
 
 bool archive_exists() { return platform::file_open(ARCHIVE_NAME, "rb") != nullptr; }
@@ -26,19 +23,20 @@ bool archive_exists() { return platform::file_open(ARCHIVE_NAME, "rb") != nullpt
 
 }  // namespace
 
-void load_archive_index() { read_archive_index(ARCHIVE_NAME, archive_index); }
+void load_session(Session& session) {
+    load_settings(session.settings);
+    read_archive_index(ARCHIVE_NAME, session.archive_index);
+    session.high_scores = load_high_scores();
+}
 
-void program_entry() {
+void program_entry(Session& session) {
     platform::set_break_handler(on_ctrl_break);
-    note_entry_video_mode();
     if (!archive_exists()) leave_without_archive("Can't find \"quarfal.dat\"! \r\n");
     // A cut or damaged archive would give black screens; it is checked before
     // any other file is touched.
     if (!archive_whole(ARCHIVE_NAME)) leave_without_archive("\"quarfal.dat\" is damaged! \r\n");
-    load_settings(settings);
-    load_archive_index();
-    load_high_scores();
-    run_main_menu();
+    load_session(session);
+    run_main_menu(session);
 }
 
 void shut_down() {
@@ -52,7 +50,7 @@ void on_ctrl_break() {
     platform::exit_program(0);
 }
 
-void save_settings() {
+void save_settings(const Settings& settings) {
     if (write_settings_file(settings)) return;
     restore_entry_video_mode();
     platform::console_print("Couldn't create configuration file");

@@ -148,7 +148,8 @@ TEST_F(GameLoopTest, UpperCaseKeysActLikeLowerCase) {
         SCOPED_TRACE(c.script);
         start_headless(std::string(c.script) + "wait 100\n");
         game.view = 0;
-        EXPECT_EQ(key_phase(game), c.end);
+        Recorder unrecorded;
+        EXPECT_EQ(key_phase(game, unrecorded), c.end);
         EXPECT_EQ(game.view, c.view);
         EXPECT_FALSE(platform::key_waiting());  // the pause took its key
     }

@@ -21,7 +21,9 @@ protected:
     bool run_game(const std::string& script) const {
         start_headless(script);
         try {
-            play_game(config, level_fall_delay(config.settings.start_level), ImageSpan{});
+            HighScoreTable high_scores{};
+            GameResult result;
+            play_game(config, level_fall_delay(config.settings.start_level), ImageSpan{}, high_scores, result);
             return true;
         } catch (const ScriptEnded&) {
             return false;

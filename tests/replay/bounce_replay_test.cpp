@@ -106,9 +106,9 @@ TEST_F(BounceReplay, EveryReplayStartsTheRiseCountAfresh) {
 // the position expecting a bouncing piece; 'z' (0xFA) looks like EV_SPAWN.
 TEST_F(BounceReplay, AKeyAfterTheLastTouchIsReadInItsShortForm) {
     const std::uint32_t start = start_with_bouncing_first_piece(settings, 5);
-    record("time " + clock_time(start) + "\nwait 2\nkey down\nwait 14\nkey z\nwait 1\nkey left\nwait 10\nkey q\nwait 2\n",
-           "rest.qfr");
-    const LastGameResult game = last_game_result;
+    const GameResult game = record(
+        "time " + clock_time(start) + "\nwait 2\nkey down\nwait 14\nkey z\nwait 1\nkey left\nwait 10\nkey q\nwait 2\n",
+        "rest.qfr");
     const std::vector<std::uint8_t> events = events_of("rest.qfr");
     ASSERT_GE(events.size(), 13u);
     EXPECT_EQ(events[0], 2) << "the Drop in the long form";

@@ -71,11 +71,15 @@ protected:
         InTempDir::TearDown();
     }
 
-    // Plays a recorded game from the script, kept as name.
-    void record(const std::string& script, const std::string& name) const {
+    // Plays a recorded game from the script, kept as name; what it left.
+    GameResult record(const std::string& script, const std::string& name) const {
         start_replay_script(script);
-        play_game(GameConfig{settings, false, true}, level_fall_delay(settings.start_level), ImageSpan{});
+        HighScoreTable high_scores{};
+        GameResult result;
+        const GameConfig config{settings, false, true};
+        play_game(config, level_fall_delay(settings.start_level), ImageSpan{}, high_scores, result);
         std::filesystem::rename("record.dat", name);
+        return result;
     }
 
     static PlaybackOutcome replay_unwatched(const std::string& name) {

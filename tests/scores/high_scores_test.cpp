@@ -20,27 +20,25 @@ std::vector<std::uint8_t> sample_table() {
 
 TEST_F(HighScoreFile, AWritableFileIsReadWholeAndSurvivesARoundTrip) {
     write_file(HIGH_SCORE_FILE, sample_table());
-    load_high_scores();
-    const HighScoreBytes again = encode_high_scores(high_score_table);
+    const HighScoreTable table = load_high_scores();
+    const HighScoreBytes again = encode_high_scores(table);
     EXPECT_EQ(std::vector<std::uint8_t>(again.begin(), again.end()), sample_table());
-    EXPECT_EQ(high_score_table[0].score, 0x281B0E01u);  // little-endian
-    EXPECT_EQ(high_score_table[0].field_height, static_cast<std::uint8_t>(27 * 13 + 1));
+    EXPECT_EQ(table[0].score, 0x281B0E01u);  // little-endian
+    EXPECT_EQ(table[0].field_height, static_cast<std::uint8_t>(27 * 13 + 1));
 }
 
 TEST_F(HighScoreFile, AReadOnlyOrMissingFileGivesAnEmptyTable) {
     write_file(HIGH_SCORE_FILE, sample_table());
     chmod(HIGH_SCORE_FILE, 0444);
-    load_high_scores();
-    for (const HighScoreEntry& entry : high_score_table) {
+    for (const HighScoreEntry& entry : load_high_scores()) {
         EXPECT_EQ(entry.score, 0u);
         EXPECT_EQ(entry.name[0], 0);
     }
     std::filesystem::remove(HIGH_SCORE_FILE);
     write_file(HIGH_SCORE_FILE, sample_table());
-    load_high_scores();
+    EXPECT_NE(load_high_scores()[3].score, 0u);
     std::filesystem::remove(HIGH_SCORE_FILE);
-    load_high_scores();
-    EXPECT_EQ(high_score_table[3].score, 0u);
+    EXPECT_EQ(load_high_scores()[3].score, 0u);
 }
 
 HighScoreTable table_with_scores(std::initializer_list<std::uint32_t> scores) {
@@ -123,16 +121,16 @@ protected:
         headless::start_machine(script);
         platform::set_break_handler(throw_script_ended);
         set_default_settings(game_settings);
-        high_score_table = HighScoreTable{};
     }
+    HighScoreTable table{};
     ScreenBuffer game_buffer{};
     Settings game_settings;
 };
 
 TEST_F(HighScoreInsertion, AScoreOfZeroOnAnEmptyTableAsksForNothing) {
     start("type abc\nwait 5\n");
-    insert_high_score(game_buffer, 0, 3, game_settings);
-    EXPECT_EQ(high_score_table, HighScoreTable{});
+    insert_high_score(table, game_buffer, 0, 3, game_settings);
+    EXPECT_EQ(table, HighScoreTable{});
     EXPECT_FALSE(std::filesystem::exists(HIGH_SCORE_FILE));
     EXPECT_TRUE(platform::key_waiting());  // no key was read
 }
@@ -141,22 +139,22 @@ TEST_F(HighScoreInsertion, AScoreOfZeroOnAnEmptyTableAsksForNothing) {
 TEST_F(HighScoreInsertion, TheNameTypedAfterThePopUpIsEnteredAndSaved) {
     start("type xyz\nwait 3\ntype Ann Lee\nkey esc\nwait 5\n");
     game_settings.field_width = 12;
-    insert_high_score(game_buffer, 1, 2, game_settings);
-    const HighScoreEntry& entry = high_score_table[0];
+    insert_high_score(table, game_buffer, 1, 2, game_settings);
+    const HighScoreEntry& entry = table[0];
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.name.data())), "Ann Lee");
     EXPECT_EQ(entry.score, 1u);
     EXPECT_EQ(entry.end_level, 2);
     EXPECT_EQ(entry.start_level, 1);
     EXPECT_EQ(entry.field_width, 12);
     EXPECT_EQ(entry.field_height, 20);
-    const HighScoreBytes bytes = encode_high_scores(high_score_table);
+    const HighScoreBytes bytes = encode_high_scores(table);
     EXPECT_EQ(read_file(HIGH_SCORE_FILE), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 TEST_F(HighScoreInsertion, TheNameHoldsEighteenCharactersAndItsEndingZero) {
     start("wait 1\ntype abcdefghij\nwait 1\ntype klmnopqrstu\nwait 1\nkey enter\nwait 30\n");
-    insert_high_score(game_buffer, 5, 0, game_settings);
-    const HighScoreName& name = high_score_table[0].name;
+    insert_high_score(table, game_buffer, 5, 0, game_settings);
+    const HighScoreName& name = table[0].name;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.data()), name.size()),
               std::string("abcdefghijklmnopqr\0", 19));
 }

@@ -29,18 +29,20 @@ TEST(DimensionsScreen, ArrowsResizeTheFieldWithinItsBounds) {
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.name);
         start_with_keys(c.keys);
+        Settings settings = default_settings();
         Settings expected = settings;
         expected.field_width = static_cast<std::int16_t>(c.width);
         expected.field_height = static_cast<std::int16_t>(c.height);
-        EXPECT_NO_THROW(run_dimensions_screen(background)) << "the screen did not leave";
+        EXPECT_NO_THROW(run_dimensions_screen(background, settings)) << "the screen did not leave";
         EXPECT_EQ(settings, expected);
     }
 }
 
 TEST(DimensionsScreen, LowestIsFiveRows) {
     start_with_keys(repeated(DOWN, 14) + std::vector{ESC});
+    Settings settings = default_settings();
     settings.field_height = 18;
-    run_dimensions_screen(ScreenBuffer{});
+    run_dimensions_screen(ScreenBuffer{}, settings);
     EXPECT_EQ(settings.field_height, 5);
 }
 

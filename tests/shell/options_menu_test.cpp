@@ -83,9 +83,10 @@ TEST(OptionsMenu, KeysChangeTheSettingsInPlace) {
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(c.name);
         start_with_keys(c.keys);
+        Settings settings = default_settings();
         Settings expected = settings;
         c.change(expected);
-        EXPECT_NO_THROW(run_options_menu(background)) << "the menu did not leave";
+        EXPECT_NO_THROW(run_options_menu(background, settings)) << "the menu did not leave";
         EXPECT_EQ(settings, expected);
     }
 }

@@ -29,20 +29,22 @@ TEST(PieceSelection, TheFrameMovesThroughTheShapesInOrderAndStopsAtTheEnds) {
     for (const SelectionCase& c : cases) {
         SCOPED_TRACE(c.name);
         start_with_keys(c.keys);
+        Settings settings = default_settings();
         Settings expected = settings;
         for (const int shape : c.toggled) expected.shape_enabled[shape] ^= 1;
-        EXPECT_NO_THROW(run_piece_selection(background)) << "the screen did not leave";
+        EXPECT_NO_THROW(run_piece_selection(background, settings)) << "the screen did not leave";
         EXPECT_EQ(settings, expected);
     }
 }
 
 TEST(PieceSelection, OnlyTheTwoValuesOfTheLowByteSwitchAndTheBasicShapesStay) {
     start_with_keys({SPACE, RIGHT, SPACE, RIGHT, SPACE, SPACE, ESC});
+    Settings settings = default_settings();
     settings.shape_enabled[7] = 0x0101;
     settings.shape_enabled[8] = 0x0002;  // neither on nor off: left alone
     settings.shape_enabled[9] = 0xAB00;
     for (int shape = 0; shape < 7; ++shape) settings.shape_enabled[shape] = 0;
-    run_piece_selection(ScreenBuffer{});
+    run_piece_selection(ScreenBuffer{}, settings);
     EXPECT_EQ(settings.shape_enabled[7], 0x0100);
     EXPECT_EQ(settings.shape_enabled[8], 0x0002);
     EXPECT_EQ(settings.shape_enabled[9], 0xAB00);

@@ -10,7 +10,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "shell/program.h"
+#include "engine/settings.h"
 
 struct ScriptEnded {};
 [[noreturn]] inline void throw_script_ended() { throw ScriptEnded{}; }
@@ -31,7 +31,7 @@ inline std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b)
 }
 
 // Starts the machine with the keys waiting (fifteen at most, as the BIOS
-// type-ahead holds) and default settings.
+// type-ahead holds).
 inline void start_with_keys(const std::vector<Key>& keys) {
     ASSERT_LE(keys.size(), 15u);
     headless::Script script;
@@ -39,6 +39,11 @@ inline void start_with_keys(const std::vector<Key>& keys) {
     script.commands.push_back({headless::CommandKind::WAIT, 100, {}, {}});
     headless::start_machine(script);
     platform::set_break_handler(throw_script_ended);
-    settings = Settings{};
+}
+
+// The settings a screen is given to change: the defaults.
+inline Settings default_settings() {
+    Settings settings;
     set_default_settings(settings);
+    return settings;
 }

@@ -28,7 +28,6 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "replay/headless_replay.h"
-#include "replay/recorder.h"
 #include "shell/program.h"
 #include "shell/screens.h"
 
@@ -47,13 +46,17 @@ std::string snapshot_json(const GameSnapshot& s) {
            ",\"field_height\":" + std::to_string(s.field_height) + ",\"settled\":\"" + hex_cells(s.settled) + "\"";
 }
 
+// The run's session, for the report at its end: the program ends from
+// inside a wait (the script's end, a break) without coming back here.
+const Session* reported_session = nullptr;
+
 // At the end of the run, whichever way it ends.
 void print_last_game() {
-    const LastGameResult& last = last_game_result;
-    const RecordingLimits& limits = recording_limits();
+    const GameResult& last = reported_session->last_game;
     const char* end = !last.finished ? "none" : last.game_over ? "game_over" : "quit";
     const std::string line = std::string("{\"last_game\":\"") + end + "\"" + snapshot_json(last.at_end) +
-                             ",\"keys_after_bomb_loss\":" + std::to_string(limits.keys_after_bomb_loss) + "}\n";
+                             ",\"keys_after_bomb_loss\":" +
+                             std::to_string(last.recording_limits.keys_after_bomb_loss) + "}\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }
@@ -63,7 +66,7 @@ struct RunOptions {
     const char* installed_data_directory = nullptr;
 };
 
-int run(const char* path, const RunOptions& options) {
+int run(const char* path, const RunOptions& options, Session& session) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::fprintf(stderr, "quarryfall-headless: cannot read %s\n", path);
@@ -77,11 +80,14 @@ int run(const char* path, const RunOptions& options) {
         std::fprintf(stderr, "quarryfall-headless: %s: %s\n", path, error.c_str());
         return 2;
     }
-    if (options.report_last_game) std::atexit(print_last_game);
+    if (options.report_last_game) {
+        reported_session = &session;
+        std::atexit(print_last_game);
+    }
     headless::start_machine(script);
     if (options.installed_data_directory)
         platform::choose_and_report_file_places(ARCHIVE_NAME, options.installed_data_directory);
-    program_entry();
+    program_entry(session);
 }
 
 [[noreturn]] void out_of_time() {
@@ -148,5 +154,7 @@ int main(int argc, char** argv) {
         else
             return usage();
     }
-    return run(argv[2], options);
+    // Lives until the process ends: the program never returns to main.
+    Session session;
+    return run(argv[2], options, session);
 }

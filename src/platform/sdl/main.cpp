@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     platform::sdl::install_interrupt_handler();
     platform::sdl::choose_installed_file_places(ARCHIVE_NAME);
-    program_entry();
+    Session session;
+    program_entry(session);
 }

@@ -46,5 +46,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quarryfall_is_playback_header(const std::uin
 int main() {
     choose_page_file_places();
     platform::web::listen_to_keys();
-    program_entry();
+    Session session;
+    program_entry(session);
 }
