@@ -23,6 +23,7 @@ void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& 
     game.config = config;
     set_up_game(run, start_fall_delay, game_image);
     platform::set_action_keys(game.config.settings.keys);
+    platform::note_activity(platform::Activity::GAME);
     PassEnd end = spawn_first_piece(game) ? PassEnd::GO_ON : PassEnd::GAME_OVER;
     while (end == PassEnd::GO_ON) {
         end = play_pass(game, run.pictures);
@@ -31,6 +32,7 @@ void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& 
         end = key_phase(game, run.recorder);
     }
     platform::set_action_keys(std::nullopt);
+    platform::note_activity(platform::Activity::MENUS);
     last_game.finished = true;
     last_game.game_over = end == PassEnd::GAME_OVER;
     last_game.at_end = snapshot_of(game);
@@ -116,7 +118,9 @@ PassEnd handle_key(Game& game, KeyCode code) {
 
 void pause_game() {
     draw_text(125, 100, "Game Paused", video_memory(), PAUSE_TEXT_COLOUR);
+    platform::note_activity(platform::Activity::GAME_PAUSED);
     wait_for_any_key();
+    platform::note_activity(platform::Activity::GAME);
 }
 
 bool practice_resize(Game& game, KeyCode code) {

@@ -104,6 +104,15 @@ using ActionKeys = std::array<std::uint16_t, 5>;
 // the menus. A machine without a pad only keeps them.
 void set_action_keys(std::optional<ActionKeys> keys);
 
+// ---- What the program is doing ------------------------------------------------
+
+// A machine may act for a player who is away: a browser tab put out of sight
+// pauses a game as its player would, by typing the game's own 'p', and asks
+// before it is closed in the middle of a game. The game and the playback say
+// when they start and end, the game also while its pause waits for a key.
+enum class Activity { MENUS, GAME, GAME_PAUSED, PLAYBACK };
+void note_activity(Activity activity);
+
 // ---- Clock (INT 1Ah, INT 15h) ---------------------------------------------
 
 // 1193182 / 65536 ticks per second, counted since midnight; wraps to 0 after

@@ -596,8 +596,10 @@ PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& optio
         return refused;
     }
     platform::set_action_keys(pb.game.config.settings.keys);  // the recording's own
+    platform::note_activity(platform::Activity::PLAYBACK);
     replay(pb);
     platform::set_action_keys(std::nullopt);
+    platform::note_activity(platform::Activity::MENUS);
     PlaybackOutcome outcome = outcome_of(pb);
     end_replay(pb);
     return outcome;

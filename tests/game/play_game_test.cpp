@@ -87,6 +87,18 @@ TEST_F(PlayGameTest, TheGameGivesItsActionKeysWhileItRuns) {
     EXPECT_EQ(headless::action_keys_given(), std::nullopt);
 }
 
+// The machine hears what runs: a game, its pause, and the menus after it.
+TEST_F(PlayGameTest, TheGameSaysWhileItRunsAndWhileItsPauseWaits) {
+    EXPECT_FALSE(run_game("wait 5\n"));
+    EXPECT_EQ(headless::activity_noted(), platform::Activity::GAME);
+    EXPECT_FALSE(run_game("wait 3\nkey p\nwait 5\n"));
+    EXPECT_EQ(headless::activity_noted(), platform::Activity::GAME_PAUSED);
+    EXPECT_FALSE(run_game("wait 3\nkey p\nwait 5\nkey x\nwait 3\n"));
+    EXPECT_EQ(headless::activity_noted(), platform::Activity::GAME);
+    EXPECT_TRUE(run_game("wait 3\nkey q\nwait 5\n"));
+    EXPECT_EQ(headless::activity_noted(), platform::Activity::MENUS);
+}
+
 TEST_F(PlayGameTest, ABlockedSpawnShowsGameOverAndWaitsForAKey) {
     config.practice = true;  // no high-score entry
     std::string script;

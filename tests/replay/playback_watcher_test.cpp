@@ -120,9 +120,11 @@ TEST_F(PlaybackWatcher, ThePlaybackGivesTheRecordingsActionKeysWhileItRuns) {
     start_replay_script("wait 3\n");
     EXPECT_THROW(run_playback("fall.qfr", PlaybackOptions{}, ImageSpan{}), ReplayScriptRanOut);
     EXPECT_EQ(headless::action_keys_given(), recorded.keys);
+    EXPECT_EQ(headless::activity_noted(), platform::Activity::PLAYBACK);
     start_replay_script("wait 3\nkey q\nwait 10\n");
     EXPECT_EQ(run_playback("fall.qfr", PlaybackOptions{}, ImageSpan{}).ended_by, PlaybackEnd::WATCHER_QUIT);
     EXPECT_EQ(headless::action_keys_given(), std::nullopt);
+    EXPECT_EQ(headless::activity_noted(), platform::Activity::MENUS);
 }
 
 // In the recording 's' is One Down: a replay takes every key as the

@@ -357,6 +357,52 @@ test('the picture is scaled as on the desktop: whole-factor blocks, then smoothl
   await page.close();
 });
 
+test('a game in a hidden tab shows its own pause until the player is back, and its recording is as with p', async () => {
+  // The twin presses p where the page's tab goes out of sight.
+  const game = (away, back) => START + 'key enter\nwait 20\nkey left\nwait 10\n' + away + 'wait 100\nshot away.png\n' +
+    back + 'wait 3\nshot back.png\nkey space\nwait 5\nshot resumed.png\n' + dropUntilGameOver() + 'shot over.png\n';
+  const [pageScript, twinScript] = [game('hide\n', 'show\n'), game('key p\n', '')];
+  const { page, errors } = await openPage(session, { start: scheduleScript(pageScript).start, fresh: true });
+  const shots = await compareWithTwin(page, pageScript, {}, twinScript);
+  assert.notDeepEqual(shots['back.png'].indexes, shots['resumed.png'].indexes, 'the pause did not end');
+  const recording = await readSavedFile(page, 'record.dat');
+  assert.deepEqual(recording, runTwin(twinScript, {}, ['record.dat'])['record.dat']);
+  assert.equal(replayVerdict(recording).result, 0);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a hidden tab leaves the menus and a playback as they are', async () => {
+  const recording = desktopRecording();
+  const play = (away) => START + away + 'wait 30\nshot menu.png\nkey p\nkey p\nkey enter\nwait 3\nkey enter\nwait 20\n' +
+    away + Array.from({ length: 8 }, (_, i) => `wait 10\nshot playback-${i}.png\n`).join('');
+  const { page, errors } = await openPage(session, { start: scheduleScript(play('hide\n')).start, fresh: true });
+  await page.evaluate((bytes) => Module.quarryfall.addRecording('desk.qfr', new Uint8Array(bytes)), Array.from(recording));
+  await compareWithTwin(page, play('hide\n'), { 'desk.qfr': recording }, play(''));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('closing or reloading the tab in a game asks first', async () => {
+  const { page, errors } = await openPage(session, { fresh: true });
+  await page.focus('#screen');
+  const dialogs = [];
+  page.on('dialog', async (dialog) => { dialogs.push(dialog.type()); await dialog.dismiss(); });
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => Module.quarryfall.activity === 'game');
+  await page.evaluate(() => { location.reload(); });
+  await new Promise((done) => setTimeout(done, 500));
+  assert.deepEqual(dialogs, ['beforeunload']);
+  assert.equal(await page.evaluate(() => Module.quarryfall.activity), 'game', 'the game did not stay');
+  // Back in the menus a reload asks nothing.
+  await page.keyboard.press('q');
+  await page.waitForFunction(() => Module.quarryfall.activity === 'menus');
+  await Promise.all([page.waitForNavigation(), page.evaluate(() => { location.reload(); })]);
+  assert.deepEqual(dialogs, ['beforeunload']);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a browser that keeps no files: saving the options fails as on a failing disk', async () => {
   const { page, errors } = await openPage(session, {
     beforeLoad: () => Object.defineProperty(window, 'indexedDB', { get: () => undefined }),

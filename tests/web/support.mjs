@@ -59,6 +59,8 @@ export function scheduleScript(text) {
       commands.push({ at, kind: 'key', key });
     } else if (verb === 'type') for (const c of argument) commands.push({ at, kind: 'key', key: c });
     else if (verb === 'shot') commands.push({ at, kind: 'shot', file: argument });
+    // The page only: its tab goes out of sight and comes back.
+    else if (verb === 'hide' || verb === 'show') commands.push({ at, kind: 'visibility', state: verb === 'hide' ? 'hidden' : 'visible' });
     else throw new Error('the browser driver does not know ' + verb);
   }
   return { start, commands };
@@ -214,6 +216,10 @@ export async function openPage(session, { start = null, beforeLoad = null, fresh
       window.__qfClock = { ms: 0 };
       performance.now = () => window.__qfClock.ms;
       Date.now = () => epoch + window.__qfClock.ms;
+      // The tab's visibility, as a script's hide and show set it.
+      window.__qfVisibility = 'visible';
+      Object.defineProperty(Document.prototype, 'visibilityState', { get: () => window.__qfVisibility });
+      Object.defineProperty(Document.prototype, 'hidden', { get: () => window.__qfVisibility === 'hidden' });
     }, Date.UTC(2024, 0, 1) + (start / PIT_HZ) * 1000);
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(session.url);
@@ -257,7 +263,10 @@ export async function runScriptInPage(page, script) {
         setClock(now);
         if (command.kind === 'key')
           canvas.dispatchEvent(new KeyboardEvent('keydown', { key: command.key, bubbles: true, cancelable: true }));
-        else
+        else if (command.kind === 'visibility') {
+          window.__qfVisibility = command.state;
+          document.dispatchEvent(new Event('visibilitychange'));
+        } else
           shots[command.file] = {
             indexes: base64(q.shownIndexes),
             rgba: base64(new Uint8Array(picture())),

@@ -68,4 +68,7 @@ std::uint64_t virtual_time();
 // game or playback.
 std::optional<platform::ActionKeys> action_keys_given();
 
+// What the program last said it is doing.
+platform::Activity activity_noted();
+
 }  // namespace headless

@@ -30,6 +30,7 @@ struct Machine {
     std::deque<ScriptKey> typed_ahead;
     std::uint64_t polls_at_this_time = 0;
     std::optional<platform::ActionKeys> action_keys;  // no pad types them
+    platform::Activity activity = platform::Activity::MENUS;
 };
 
 // A program that polls without end while changing what it shows would keep
@@ -142,6 +143,8 @@ std::uint64_t virtual_time() { return machine().now; }
 
 std::optional<platform::ActionKeys> action_keys_given() { return machine().action_keys; }
 
+platform::Activity activity_noted() { return machine().activity; }
+
 }  // namespace headless
 
 namespace platform {
@@ -196,6 +199,8 @@ void delay_ms(unsigned milliseconds) {
 void speaker_tone(unsigned) {}
 
 void set_action_keys(std::optional<ActionKeys> keys) { machine().action_keys = keys; }
+
+void note_activity(Activity activity) { machine().activity = activity; }
 
 void exit_program(int status) {
     std::fflush(stdout);

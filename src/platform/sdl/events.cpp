@@ -166,3 +166,11 @@ void wait_for_events(int timeout_ms) {
 
 }  // namespace platform::sdl
 
+
+namespace platform {
+
+// The window acts for no absent player: a game behind other windows goes on
+// as it did under DOS.
+void note_activity(Activity) {}
+
+}  // namespace platform

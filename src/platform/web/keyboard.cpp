@@ -22,6 +22,7 @@ struct Keyboard {
     std::deque<BiosKey> waiting;  // typed while the type-ahead was full
     bool break_noted = false;
     std::optional<ActionKeys> action_keys;  // the page has no gamepad to type them
+    Activity activity = Activity::MENUS;
 };
 
 Keyboard& keyboard() {
@@ -40,6 +41,8 @@ void make_room_for_waiting_keys() {
     Keyboard& k = keyboard();
     while (!k.waiting.empty() && type_ahead_push(k.type_ahead, k.waiting.front())) k.waiting.pop_front();
 }
+
+EM_JS(void, tell_page_activity, (int activity), { Module.quarryfall.activityChanged(activity); });
 
 // The page's own commands and the keys of its lists are taken out before
 // this sees a key (page.js); a key taken here ends any list the page shows.
@@ -89,8 +92,29 @@ bool break_noted() { return keyboard().break_noted; }
 
 }  // namespace platform::web
 
+// For the page, when its tab goes out of sight: pauses a game in play with
+// the game's own 'p', typed as the player would type it (and so recorded,
+// and replayed as the pause it was). It is typed only when the game has read
+// every key before it, so that it reaches the game's loop and never a menu
+// after a game that a waiting key ends. 1: the game is paused or pausing;
+// 0: keys wait, ask again; -1: no game is in play.
+extern "C" EMSCRIPTEN_KEEPALIVE int quarryfall_pause_game() {
+    using namespace platform;
+    web::Keyboard& k = web::keyboard();
+    if (k.activity == Activity::GAME_PAUSED) return 1;
+    if (k.activity != Activity::GAME) return -1;
+    if (type_ahead_holds_key(k.type_ahead) || !k.waiting.empty()) return 0;
+    web::type_key({'p', 0});
+    return 1;
+}
+
 namespace platform {
 
 void set_action_keys(std::optional<ActionKeys> keys) { web::keyboard().action_keys = keys; }
+
+void note_activity(Activity activity) {
+    web::keyboard().activity = activity;
+    web::tell_page_activity(static_cast<int>(activity));
+}
 
 }  // namespace platform

@@ -210,6 +210,37 @@ var Module = typeof Module != 'undefined' ? Module : {};
     else document.documentElement.requestFullscreen().catch(() => {});
   };
 
+  // ---- a tab out of sight, a tab closed -------------------------------------
+
+  // What the program says it is doing (platform::Activity).
+  const ACTIVITIES = ['menus', 'game', 'paused', 'playback'];
+  q.activity = 'menus';
+  let pauseRetry = 0;
+
+  // A game whose tab goes out of sight stands still: the page types the
+  // game's own 'p' as soon as the game has read every key before it, so the
+  // game shows its pause until the player is back, and the recording holds
+  // the pause as any other. Menus and playbacks are left as they are.
+  const pauseWhileHidden = () => {
+    clearTimeout(pauseRetry);
+    pauseRetry = 0;
+    if (document.visibilityState !== 'hidden' || q.exitStatus !== null || q.activity !== 'game') return;
+    if (Module._quarryfall_pause_game() === 0) pauseRetry = setTimeout(pauseWhileHidden, 100);
+  };
+
+  q.activityChanged = (activity) => {
+    q.activity = ACTIVITIES[activity] || 'menus';
+    if (q.activity === 'game' && document.visibilityState === 'hidden' && !pauseRetry)
+      pauseRetry = setTimeout(pauseWhileHidden, 0);
+  };
+
+  // Closing or reloading the tab in a game asks first.
+  const askBeforeLeavingAGame = (event) => {
+    if (q.exitStatus !== null || (q.activity !== 'game' && q.activity !== 'paused')) return;
+    event.preventDefault();
+    event.returnValue = '';
+  };
+
   q.ended = (status) => {
     q.exitStatus = status;
     q.synced();
@@ -585,6 +616,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   const wirePage = () => {
     window.addEventListener('keydown', sortKey, true);
+    document.addEventListener('visibilitychange', pauseWhileHidden);
+    window.addEventListener('beforeunload', askBeforeLeavingAGame);
     new ResizeObserver(fitPicture).observe(element('stage'));
     fitPicture();
     element('fullscreen').addEventListener('click', command(() => q.toggleFullscreen()));
