@@ -16,7 +16,7 @@
 
 #include "fuzz/in_process.h"
 #include "fuzz/random_games.h"
-#include "replay/headless_replay.h"
+#include "replay/playback.h"
 #include "scratch_dir.h"
 #include "shell/settings_file.h"
 

@@ -5,7 +5,6 @@
 
 #include "fuzz/harness.h"
 #include "fuzz/in_process.h"
-#include "replay/headless_replay.h"
 #include "replay/playback.h"
 #include "replay/recording_format.h"
 #include "screen/archive.h"

@@ -128,7 +128,7 @@ std::string check_settings_reader(std::span<const std::uint8_t> bytes) {
     // The rules the record feeds, as a game starts, without a picture.
     Game game;
     game.config.settings = loaded;
-    start_game(game, level_fall_delay(loaded.start_level));
+    start_game(game, start_of_settings(loaded, level_fall_delay(loaded.start_level)));
     allocate_grids(game);
     seed_random(game.random, static_cast<std::uint32_t>(bytes.size()));
     build_enabled_shapes(loaded, game.enabled_shapes);

@@ -52,11 +52,17 @@ enum PendingMove : std::int16_t { MOVE_NONE = 0, MOVE_LEFT = 1, MOVE_RIGHT = 2 }
 
 struct Game;
 
+// How a pass (or a key) leaves the game. CUT_SHORT: the call for a piece at
+// rest ended the pass itself (a playback, which follows its recording
+// there).
+enum class PassEnd { GO_ON, GAME_OVER, QUIT, CUT_SHORT };
+
 // What the rules ask of the program around them in the middle of a pass:
-// the clock, the pictures and waits of a row flash and a blast, and the
-// recorder. A game and a playback each supply their own; a call left empty
-// does nothing (an empty clock stands at 0), so the rules run without
-// pictures when nobody needs them.
+// the clock, the pictures and waits of a row flash and a blast, the
+// recorder, and what follows a piece that came to rest. A game and a
+// playback each supply their own; a call left empty does nothing (an empty
+// clock stands at 0, an empty rest call is the game's landing sequence), so
+// the rules run without pictures when nobody needs them.
 struct PassCalls {
     // The tick count now. Read again after every wait, since timers restart
     // after a flash or a blast.
@@ -70,6 +76,10 @@ struct PassCalls {
     // A piece was placed: the row of the first block of the piece before it
     // (where that one came to rest) and its shape. The recorder's spawn event.
     std::function<void(const Game&, int previous_row, int shape)> piece_spawned;
+    // A piece came to rest, or a bomb was used up (landed is set): what
+    // follows, in place of the game's landing sequence (lock, score, rows,
+    // the next piece). A playback reads its recording here.
+    std::function<PassEnd(Game&)> piece_at_rest;
 };
 
 struct Game {

@@ -11,13 +11,17 @@ constexpr int STARTING_ROW_SHAPES = 30;
 
 // ---- Start ----------------------------------------------------------------------
 
-void start_game(Game& game, int start_fall_delay) {
-    const Settings& settings = game.config.settings;
-    game.level = settings.start_level;
+GameStart start_of_settings(const Settings& settings, int start_fall_delay) {
+    return {settings.start_level, static_cast<std::int16_t>(start_fall_delay), settings.field_width,
+            settings.field_height};
+}
+
+void start_game(Game& game, const GameStart& start) {
+    game.level = start.level;
     game.score = 0;
-    game.fall_delay = static_cast<std::int16_t>(start_fall_delay);
-    game.field_width = settings.field_width;
-    game.field_height = settings.field_height;
+    game.fall_delay = start.fall_delay;
+    game.field_width = start.field_width;
+    game.field_height = start.field_height;
     game.bounce_interval = 1;
     // Recordings do not hold the count, so every game starts it afresh.
     game.bounce_rise_count = 0;
@@ -73,8 +77,10 @@ PassEnd advance_pass(Game& game) {
     fall_phase(game);
     rise_phase(game);
     compose_display(game);
-    if (game.landed && !landing_sequence(game)) return PassEnd::GAME_OVER;
-    if (side_step_phase(game) && !landing_sequence(game)) return PassEnd::GAME_OVER;
+    if (game.landed)
+        if (const PassEnd end = after_rest(game); end != PassEnd::GO_ON) return end;
+    if (side_step_phase(game))
+        if (const PassEnd end = after_rest(game); end != PassEnd::GO_ON) return end;
     finish_pass(game);
     return PassEnd::GO_ON;
 }
@@ -112,6 +118,12 @@ void piece_came_to_rest(Game& game) {
     game.next_shape = pick_random_shape(game.enabled_shapes, game.random);
     game.drop_active = false;
     game.landed = true;
+}
+
+PassEnd after_rest(Game& game) {
+    game.landed = true;
+    if (game.calls.piece_at_rest) return game.calls.piece_at_rest(game);
+    return landing_sequence(game) ? PassEnd::GO_ON : PassEnd::GAME_OVER;
 }
 
 bool landing_sequence(Game& game) {

@@ -12,14 +12,23 @@
 #include "engine/keys.h"
 #include "engine/levels.h"
 
-// How a pass (or a key) leaves the game.
-enum class PassEnd { GO_ON, GAME_OVER, QUIT };
-
 // ---- Start --------------------------------------------------------------------
 
-// The counters of a new game from its config: level, score, fall delay, the
-// field size and the bounce clock. The grids are the caller's to take.
-void start_game(Game& game, int start_fall_delay);
+// Where a game starts: its level, the fall delay of that level and the
+// field size. A game from the menu takes them from its settings, a playback
+// from its recording's header.
+struct GameStart {
+    std::int16_t level = 0;
+    std::int16_t fall_delay = 0;
+    std::int16_t field_width = 0;
+    std::int16_t field_height = 0;
+};
+GameStart start_of_settings(const Settings& settings, int start_fall_delay);
+
+// The counters of a new game: level, score, fall delay, the field size, the
+// column pieces enter at and the bounce clock. The grids are the caller's
+// to take.
+void start_game(Game& game, const GameStart& start);
 void fill_starting_rows(Game& game);
 // The first two shapes and the first piece; false when it is blocked.
 bool spawn_first_piece(Game& game);
@@ -33,8 +42,8 @@ SpawnResult spawn_piece(Game& game, int column, int row, int shape);
 
 // ---- The pass, step by step ---------------------------------------------------
 
-// Steps 1 to 7 but the pictures: falling, rising, landing, the side step,
-// and the grids of the frame to show.
+// Steps 1 to 7 but the pictures: falling, rising, what follows a piece at
+// rest, the side step, and the grids of the frame to show.
 PassEnd advance_pass(Game& game);
 // Gravity or a drop: one fall step (all of them for a drop).
 void fall_phase(Game& game);
@@ -42,6 +51,9 @@ void fall_phase(Game& game);
 void rise_phase(Game& game);
 // The piece that came to rest gives way to the next shape.
 void piece_came_to_rest(Game& game);
+// What follows a piece that came to rest or a bomb used up (landed is set):
+// the game's call, or else the landing sequence.
+PassEnd after_rest(Game& game);
 // Lock, score, clear rows, spawn; false when the next piece is blocked.
 bool landing_sequence(Game& game);
 void lock_landed_piece(Game& game);

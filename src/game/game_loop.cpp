@@ -57,7 +57,7 @@ PassCalls game_pass_calls(GamePictures& pictures, Recorder& recorder) {
 void set_up_game(GameRun& run, int start_fall_delay, const ImageSpan& game_image) {
     Game& game = run.game;
     game.calls = game_pass_calls(run.pictures, run.recorder);
-    start_game(game, start_fall_delay);
+    start_game(game, start_of_settings(game.config.settings, start_fall_delay));
     take_grids(game);
     start_recording(run.recorder, game, start_fall_delay);
     seed_random(game.random, platform::seconds_of_day());
@@ -101,7 +101,7 @@ PassEnd key_phase(Game& game, Recorder& recorder) {
 PassEnd handle_key(Game& game, KeyCode code) {
     switch (apply_key(game, code)) {
         case KeyEffect::BOMB_USED_UP:
-            return landing_sequence(game) ? PassEnd::GO_ON : PassEnd::GAME_OVER;
+            return after_rest(game);
         case KeyEffect::QUIT:
             return PassEnd::QUIT;
         case KeyEffect::PAUSE:

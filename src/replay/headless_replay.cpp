@@ -6,14 +6,6 @@ constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
 }  // namespace
 
-PlaybackOutcome replay_unattended(const char* file_name, ReplayMode mode) {
-    PlaybackOptions options;
-    options.unattended = true;
-    options.frames = mode == ReplayMode::FRAMES;
-    // Without the archive the field is drawn over a blank background.
-    return run_playback(file_name, options, ImageSpan{});
-}
-
 const char* playback_end_name(PlaybackEnd end) {
     switch (end) {
         case PlaybackEnd::END_MARKER: return "end_marker";

@@ -1,6 +1,4 @@
-// Replaying a recording with nobody watching, for tools and tests: no key is
-// waited for, the speed is the fastest, a stalled replay is given up, and
-// the outcome is reported as one line of JSON.
+// The report of a replay with nobody watching, as one line of JSON.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +7,6 @@
 #include <vector>
 
 #include "replay/playback.h"
-
-// How a replay without a watcher runs: frame by frame, every picture drawn
-// and shown as a watcher would see it, or for its verdict alone, without
-// pictures; both end the same way with the same state.
-enum class ReplayMode { FRAMES, VERDICT };
-
-PlaybackOutcome replay_unattended(const char* file_name, ReplayMode mode);
 
 // The name a report gives to what ended a replay.
 const char* playback_end_name(PlaybackEnd end);

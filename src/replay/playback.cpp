@@ -67,6 +67,10 @@ struct Playback {
     std::uint8_t landing_row = 0;     // the ROW of the SpawnEvent in WAIT_LANDING
     std::int16_t key_delay = 0;
 
+    // Where the replay goes after a pass that the recording ended at a piece
+    // at rest.
+    Next after_rest = Next::PASS;
+
     int pieces = 0;
     int passes_since_read = 0;
     std::array<PassState, 2> pass_states;  // of this pass and the one before, in turn
@@ -259,7 +263,6 @@ Next lock_and_spawn(Playback& pb, std::uint8_t row) {
 // follows. Another byte is dropped; landed stays set, so the next pass
 // reads again. Empty when the pass goes on.
 std::optional<Next> read_after_rest(Playback& pb) {
-    pb.game.landed = true;
     if (pb.state == PlaybackState::WAIT_LANDING) return std::nullopt;
     // Nothing is read past the end marker.
     if (pb.state == PlaybackState::LAST_PIECE) return lock_last_piece(pb);
@@ -270,6 +273,15 @@ std::optional<Next> read_after_rest(Playback& pb) {
     std::uint8_t row = 0;
     if (!read_byte(pb, row)) return Next::PASS;
     return lock_and_spawn(pb, row);
+}
+
+// The playback's call for a piece at rest: the pass goes on, or the
+// recording ended it and says where the replay goes.
+PassEnd follow_recording_at_rest(Playback& pb) {
+    const std::optional<Next> next = read_after_rest(pb);
+    if (!next) return PassEnd::GO_ON;
+    pb.after_rest = *next;
+    return PassEnd::CUT_SHORT;
 }
 
 // ---- Stalls -----------------------------------------------------------------------
@@ -324,15 +336,7 @@ Next run_pass(Playback& pb) {
         finish(pb, PlaybackEnd::STALLED);
         return Next::PASS;
     }
-    Game& game = pb.game;
-    fall_phase(game);
-    rise_phase(game);
-    compose_display(game);
-    if (game.landed)
-        if (const std::optional<Next> next = read_after_rest(pb)) return *next;
-    if (side_step_phase(game))
-        if (const std::optional<Next> next = read_after_rest(pb)) return *next;
-    finish_pass(game);
+    if (advance_pass(pb.game) != PassEnd::GO_ON) return pb.after_rest;
     show_pass_frame(pb);
     return Next::SCHEDULING;
 }
@@ -377,7 +381,7 @@ Next apply_key_event(Playback& pb) {
 
     switch (apply_key(game, code)) {
         case KeyEffect::BOMB_USED_UP:
-            if (const std::optional<Next> next = read_after_rest(pb)) return *next;
+            if (after_rest(game) != PassEnd::GO_ON) return pb.after_rest;
             break;
         case KeyEffect::QUIT:
             finish(pb, PlaybackEnd::RECORDED_QUIT);
@@ -488,16 +492,11 @@ std::uint8_t open_recording(Playback& pb, const char* file_name, const ImageSpan
     // A replay writes nothing.
     game.config.recording = false;
     game.calls = pb.options.frames ? drawn_pass_calls(pb.pictures) : undrawn_pass_calls(pb.description);
-    game.level = static_cast<std::int8_t>(header.start_level);
-    game.score = 0;
-    game.fall_delay = static_cast<std::int8_t>(header.fall_delay);
-    game.field_width = header.field_width;
-    game.field_height = header.field_height;
-    // Not in the recording: every replay starts it where every game does.
-    game.bounce_rise_count = 0;
-
+    game.calls.piece_at_rest = [&pb](Game&) { return follow_recording_at_rest(pb); };
+    // The bytes widened with their sign, as the game stored them.
+    start_game(game, {static_cast<std::int8_t>(header.start_level), static_cast<std::int8_t>(header.fall_delay),
+                      header.field_width, header.field_height});
     take_grids(game);
-    game.spawn_column = spawn_column(game.field_width);
     seed_random(game.random, platform::seconds_of_day());
     if (pb.options.frames) {
         set_up_game_screen(game, pb.pictures, game_image);
@@ -603,6 +602,13 @@ PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& optio
     PlaybackOutcome outcome = outcome_of(pb);
     end_replay(pb);
     return outcome;
+}
+
+PlaybackOutcome replay_unattended(const char* file_name, ReplayMode mode) {
+    PlaybackOptions options;
+    options.unattended = true;
+    options.frames = mode == ReplayMode::FRAMES;
+    return run_playback(file_name, options, ImageSpan{});
 }
 
 std::uint8_t play_recording(const char* file_name, const ImageSpan& game_image) {

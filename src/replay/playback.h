@@ -63,11 +63,23 @@ struct PlaybackOutcome {
     std::int16_t field_height = 0;
     int pieces = 0;  // spawned from the recording and placed (the first always)
     std::vector<std::uint8_t> settled;
+
+    bool operator==(const PlaybackOutcome&) const = default;
 };
 
 // Replays the file with the settings stored in it, the game picture of the
 // archive behind the field.
 PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& options, const ImageSpan& game_image);
+
+// How a replay without a watcher runs: frame by frame, every picture drawn
+// and shown as a watcher would see it, or for its verdict alone, without
+// pictures; both end the same way with the same state.
+enum class ReplayMode { FRAMES, VERDICT };
+
+// Replays the file with nobody watching (PlaybackOptions::unattended), as
+// tools and tests do: without the archive the field is drawn over a blank
+// background.
+PlaybackOutcome replay_unattended(const char* file_name, ReplayMode mode);
 
 // Replays a saved recording for the player; PLAYBACK_OK when it was a valid
 // playback file.

@@ -1,10 +1,11 @@
-// The playback on recordings written byte by byte, replayed by
-// `quarryfall-headless replay`.
+// The playback on recordings written byte by byte, replayed in this process
+// with nobody watching, as `quarryfall-headless replay` replays them; each
+// outcome is compared as the value the playback returns.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
+#include "replay/replay_fixture.h"
 #include "replay/replay_support.h"
 
 namespace {
@@ -14,19 +15,45 @@ constexpr std::uint8_t SCAN_LEFT_MARKED = 0x4B | KEY_MARK;
 constexpr int TWO_BLOCKS = 22;  // (0, 0) and (1, 0): a flat piece two wide
 constexpr std::uint8_t TWO_BLOCKS_COLOUR = 9;
 
-JsonLine replay_bytes(const std::vector<std::uint8_t>& bytes, int* status = nullptr) {
-    const GameDir dir = make_game_dir(false);
-    write_file(dir.path / "test.qfr", bytes);
-    return replay_report(dir, "test.qfr", status);
-}
-
 RecordingBytes started(const Settings& s, int practice = 0) {
     RecordingBytes r;
     r.header(s, 1, practice).field(empty_field(s));
     return r;
 }
 
-TEST(Playback, FilesThatAreNotRecordingsGiveTheirResultAndNothingElse) {
+// What a file the playback refuses gives: its result and nothing else.
+PlaybackOutcome refused(std::uint8_t result) {
+    PlaybackOutcome outcome;
+    outcome.result = result;
+    return outcome;
+}
+
+// A replay that ran to its end on the default 10 x 20 field at level 1.
+PlaybackOutcome replayed(PlaybackEnd ended_by, std::uint32_t score, int pieces, std::vector<std::uint8_t> settled) {
+    PlaybackOutcome outcome;
+    outcome.ended_by = ended_by;
+    outcome.score = score;
+    outcome.level = 1;
+    outcome.field_width = 10;
+    outcome.field_height = 20;
+    outcome.pieces = pieces;
+    outcome.settled = std::move(settled);
+    return outcome;
+}
+
+class Playback : public InProcessReplay {
+protected:
+    // The bytes as a recording in the current directory, replayed for the
+    // verdict alone; the replay with every frame drawn must end the same.
+    static PlaybackOutcome replay_bytes(const std::vector<std::uint8_t>& bytes) {
+        write_file("test.qfr", bytes);
+        const PlaybackOutcome verdict = replay_unwatched("test.qfr", ReplayMode::VERDICT);
+        EXPECT_EQ(replay_unwatched("test.qfr", ReplayMode::FRAMES), verdict) << "drawn and undrawn differ";
+        return verdict;
+    }
+};
+
+TEST_F(Playback, FilesThatAreNotRecordingsGiveTheirResultAndNothingElse) {
     const Settings s = recording_settings();
     auto with_size = [&](int w, int h) {
         Settings t = s;
@@ -50,111 +77,42 @@ TEST(Playback, FilesThatAreNotRecordingsGiveTheirResultAndNothingElse) {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
-        const char* result;
+        std::uint8_t result;
     };
     const Case cases[] = {
-        {"a recording", good.bytes, "0"},
-        {"a wrong magic word", bad_magic, "9"},
-        {"a header of 128 bytes", short_header, "9"},
-        {"a field 4 wide", with_size(4, 20), "9"},
-        {"a field 21 wide", with_size(21, 20), "9"},
-        {"a field 4 high", with_size(10, 4), "9"},
-        {"a field 26 high", with_size(10, 26), "9"},
-        {"start level 10", bad_level, "9"},
-        {"the end marker first", no_spawn, "2"},
-        {"nothing after the field", field_only, "2"},
+        {"a wrong magic word", bad_magic, PLAYBACK_BAD_MAGIC},
+        {"a header of 128 bytes", short_header, PLAYBACK_BAD_MAGIC},
+        {"a field 4 wide", with_size(4, 20), PLAYBACK_BAD_MAGIC},
+        {"a field 21 wide", with_size(21, 20), PLAYBACK_BAD_MAGIC},
+        {"a field 4 high", with_size(10, 4), PLAYBACK_BAD_MAGIC},
+        {"a field 26 high", with_size(10, 26), PLAYBACK_BAD_MAGIC},
+        {"start level 10", bad_level, PLAYBACK_BAD_MAGIC},
+        {"the end marker first", no_spawn, PLAYBACK_NO_FIRST_SPAWN},
+        {"nothing after the field", field_only, PLAYBACK_NO_FIRST_SPAWN},
     };
-    for (const Case& c : cases) {
-        int status = -1;
-        const JsonLine report = replay_bytes(c.bytes, &status);
-        EXPECT_EQ(status, std::string(c.result) == "0" ? 0 : 1) << c.what;
-        EXPECT_EQ(report.at("result"), c.result) << c.what;
-        if (std::string(c.result) == "0") continue;
-        for (const char* field : {"ended_by", "score", "lines", "level", "field_width", "field_height", "pieces",
-                                  "settled"})
-            EXPECT_EQ(report.at(field), "null") << c.what << ": " << field;
-    }
-    const GameDir dir = make_game_dir(false);
-    for (const char* missing : {"missing.qfr", "no/such/dir/missing.qfr"}) {
-        int status = -1;
-        EXPECT_EQ(replay_report(dir, missing, &status).at("result"), "1") << missing;
-        EXPECT_EQ(status, 1) << missing;
-    }
-}
-
-// Several files give a line each, in order, each naming its file as given;
-// the status is 1 when any of them could not be replayed, and 2 for a
-// command without a file.
-TEST(Playback, TheReplayCommandsStatus) {
-    const GameDir dir = make_game_dir(false);
-    RecordingBytes good = started(recording_settings());
-    good.spawn(0, 0).end();
-    write_file(dir.path / "good.qfr", good.bytes);
-    std::filesystem::create_directory(dir.path / "sub");
-    write_file(dir.path / "sub" / "also.qfr", good.bytes);
-    write_file(dir.path / "bad.qfr", {1, 2, 3});
-    struct Case {
-        const char* files;
-        const char* results;
-        int status;
-    };
-    const Case cases[] = {
-        {"good.qfr sub/also.qfr", "{\"result\":0,{\"result\":0,", 0},
-        {"good.qfr bad.qfr", "{\"result\":0,{\"result\":9,", 1},
-        {"missing.qfr good.qfr", "{\"result\":1,{\"result\":0,", 1},
-        {"--frames good.qfr bad.qfr", "{\"result\":0,{\"result\":9,", 1},
-        {"", "", 2},
-        {"--frames", "", 2},
-    };
-    for (const Case& c : cases) {
-        int status = -1;
-        const std::string output = run_command("cd '" + dir.path.string() + "' && '" QF_HEADLESS_EXE "' replay " +
-                                                   c.files + " 2>/dev/null",
-                                               &status);
-        // The first field of each line, and the files named.
-        std::string results, files = std::string(c.files).starts_with("--frames") ? "--frames" : "";
-        std::istringstream lines(output);
-        for (std::string line; std::getline(lines, line);) {
-            results += line.substr(0, line.find(',') + 1);
-            files += (files.empty() ? "" : " ") + parse_json_line(line).at("file");
-        }
-        EXPECT_EQ(results, c.results) << c.files;
-        EXPECT_EQ(files, c.files);
-        EXPECT_EQ(status, c.status) << c.files;
-    }
-}
-
-// A name is a JSON string, whatever it holds.
-TEST(Playback, TheReportNamesTheFileAsAJsonString) {
-    const GameDir dir = make_game_dir(false);
-    const std::string name = "a \"quoted\" \\ name\t.qfr";
-    const JsonLine report = replay_report(dir, name);
-    EXPECT_EQ(report.at("result"), "1");
-    EXPECT_NE(replay_output(dir, "'" + name + "'").find(R"("file":"a \"quoted\" \\ name\u0009.qfr"})"),
-              std::string::npos);
+    for (const Case& c : cases) EXPECT_EQ(replay_bytes(c.bytes), refused(c.result)) << c.what;
+    EXPECT_EQ(replay_bytes(good.bytes).result, PLAYBACK_OK);
+    for (const char* missing : {"missing.qfr", "no/such/dir/missing.qfr"})
+        EXPECT_EQ(replay_unwatched(missing, ReplayMode::VERDICT), refused(PLAYBACK_CANNOT_OPEN)) << missing;
 }
 
 // Every recording the project keeps, the fuzzers' seeds and the inputs they
 // found, ends the same way without pictures as with every frame drawn.
-TEST(Playback, TheVerdictWithoutPicturesIsTheVerdictOfTheFrames) {
-    std::string files;
+TEST_F(Playback, TheVerdictWithoutPicturesIsTheVerdictOfTheFrames) {
     int count = 0;
     for (const char* kept : {"seeds/playback", "regressions/playback"}) {
         const std::filesystem::path dir = std::filesystem::path(QF_FUZZ_DIR) / kept;
         if (!std::filesystem::is_directory(dir)) continue;
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-            files += " '" + entry.path().string() + "'";
+            SCOPED_TRACE(entry.path().string());
+            replay_bytes(read_file(entry.path()));
             ++count;
         }
     }
-    ASSERT_GT(count, 0);
-    const GameDir dir = make_game_dir();
-    const std::string verdicts = replay_output(dir, files);
-    EXPECT_EQ(std::count(verdicts.begin(), verdicts.end(), '\n'), count);
-    EXPECT_EQ(replay_output(dir, "--frames" + files), verdicts);
+    EXPECT_GT(count, 0);
 }
 
-TEST(Playback, EachWayAReplayEndsIsReported) {
+TEST_F(Playback, EachWayAReplayEndsIsReported) {
     const Settings s = recording_settings();
     // A tower in columns 3 and 4 from row 1 down: a piece that enters there
     // rests at once, and the next one cannot be placed.
@@ -164,38 +122,42 @@ TEST(Playback, EachWayAReplayEndsIsReported) {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
-        const char* ended_by;
-        const char* pieces;
+        PlaybackEnd ended_by;
+        int pieces;
     };
     const Case cases[] = {
-        {"the end marker", started(s).spawn(0, TWO_BLOCKS).end().bytes, "end_marker", "1"},
-        {"the file ends after the first spawn", started(s).spawn(0, TWO_BLOCKS).bytes, "end_of_file", "1"},
-        {"the file ends inside a key event", started(s).spawn(0, TWO_BLOCKS).raw({0, 0}).bytes, "end_of_file", "1"},
-        {"the file ends inside the first spawn", started(s).raw({EV_SPAWN, 0, TWO_BLOCKS}).bytes, "end_of_file",
-         "0"},
-        {"a recorded quit", started(s).spawn(0, TWO_BLOCKS).key(0, 0, 'q').end().bytes, "recorded_quit", "1"},
-        {"a recorded Esc", started(s).spawn(0, TWO_BLOCKS).key(0, 0, 0x1B).end().bytes, "recorded_quit", "1"},
-        {"a first shape past the table", started(s).spawn(0, 31).end().bytes, "damaged", "0"},
-        {"a later shape past the table", started(s).spawn(0, TWO_BLOCKS).spawn(19, 200).end().bytes, "damaged", "1"},
+        {"the end marker", started(s).spawn(0, TWO_BLOCKS).end().bytes, PlaybackEnd::END_MARKER, 1},
+        {"the file ends after the first spawn", started(s).spawn(0, TWO_BLOCKS).bytes, PlaybackEnd::END_OF_FILE, 1},
+        {"the file ends inside a key event", started(s).spawn(0, TWO_BLOCKS).raw({0, 0}).bytes,
+         PlaybackEnd::END_OF_FILE, 1},
+        {"the file ends inside the first spawn", started(s).raw({EV_SPAWN, 0, TWO_BLOCKS}).bytes,
+         PlaybackEnd::END_OF_FILE, 0},
+        {"a recorded quit", started(s).spawn(0, TWO_BLOCKS).key(0, 0, 'q').end().bytes, PlaybackEnd::RECORDED_QUIT,
+         1},
+        {"a recorded Esc", started(s).spawn(0, TWO_BLOCKS).key(0, 0, 0x1B).end().bytes, PlaybackEnd::RECORDED_QUIT,
+         1},
+        {"a first shape past the table", started(s).spawn(0, 31).end().bytes, PlaybackEnd::DAMAGED, 0},
+        {"a later shape past the table", started(s).spawn(0, TWO_BLOCKS).spawn(19, 200).end().bytes,
+         PlaybackEnd::DAMAGED, 1},
         {"a piece that cannot be placed",
-         RecordingBytes{}.header(s).field(tower).spawn(0, TWO_BLOCKS).spawn(0, TWO_BLOCKS).end().bytes, "blocked",
-         "1"},
+         RecordingBytes{}.header(s).field(tower).spawn(0, TWO_BLOCKS).spawn(0, TWO_BLOCKS).end().bytes,
+         PlaybackEnd::BLOCKED, 1},
         // The piece rests on the floor and waits for a landing row it never has.
-        {"a landing row never reached", started(s).spawn(0, TWO_BLOCKS).spawn(30, TWO_BLOCKS).end().bytes, "stalled",
-         "1"},
+        {"a landing row never reached", started(s).spawn(0, TWO_BLOCKS).spawn(30, TWO_BLOCKS).end().bytes,
+         PlaybackEnd::STALLED, 1},
     };
     for (const Case& c : cases) {
-        const JsonLine report = replay_bytes(c.bytes);
-        EXPECT_EQ(report.at("result"), "0") << c.what;
-        EXPECT_EQ(report.at("ended_by"), c.ended_by) << c.what;
-        EXPECT_EQ(report.at("pieces"), c.pieces) << c.what;
+        const PlaybackOutcome outcome = replay_bytes(c.bytes);
+        EXPECT_EQ(outcome.result, PLAYBACK_OK) << c.what;
+        EXPECT_EQ(outcome.ended_by, c.ended_by) << c.what;
+        EXPECT_EQ(outcome.pieces, c.pieces) << c.what;
     }
 }
 
 // The end marker follows the last key while the piece is still at the top:
 // it falls on to the floor, is locked, scores and clears its row, as the
 // game did before its next piece found no room.
-TEST(Playback, AtTheEndMarkerTheLastPieceFallsToRestIsLockedAndClearsItsRow) {
+TEST_F(Playback, AtTheEndMarkerTheLastPieceFallsToRestIsLockedAndClearsItsRow) {
     const Settings s = recording_settings();
     std::vector<std::uint8_t> field = empty_field(s);
     for (int x = 0; x < 10; ++x)
@@ -204,17 +166,14 @@ TEST(Playback, AtTheEndMarkerTheLastPieceFallsToRestIsLockedAndClearsItsRow) {
     RecordingBytes r;
     r.header(s).field(field).spawn(0, TWO_BLOCKS).extended_key(0, 0, SCAN_LEFT_MARKED).end();
 
-    const JsonLine report = replay_bytes(r.bytes);
-    EXPECT_EQ(report.at("ended_by"), "end_marker");
-    EXPECT_EQ(report.at("score"), "11");  // the piece and its row
-    EXPECT_EQ(report.at("lines"), "1");
-    EXPECT_EQ(report.at("pieces"), "1");
     std::vector<std::uint8_t> expected = empty_field(s);
     cell(expected, 20, 0, 19) = 13;  // the block above the full row, moved down
-    EXPECT_EQ(report.at("settled"), hex_of(expected));
+    PlaybackOutcome outcome = replayed(PlaybackEnd::END_MARKER, 11, 1, expected);  // the piece and its row
+    outcome.lines_cleared = 1;
+    EXPECT_EQ(replay_bytes(r.bytes), outcome);
 }
 
-TEST(Playback, PracticeSizeKeysFollowTheRecordingAndTheBounds) {
+TEST_F(Playback, PracticeSizeKeysFollowTheRecordingAndTheBounds) {
     Settings narrow = recording_settings();
     narrow.field_width = 5;
     struct Case {
@@ -222,28 +181,28 @@ TEST(Playback, PracticeSizeKeysFollowTheRecordingAndTheBounds) {
         int practice;
         char key;
         bool spawn_follows;
-        const char* width;
-        const char* pieces;
+        std::int16_t width;
+        int pieces;
     };
     const Case cases[] = {
-        {"'a' at width 5 in practice", 1, 'a', false, "5", "1"},
-        {"'d' at width 5 in practice", 1, 'd', true, "6", "2"},
-        {"'d' in a normal game", 0, 'd', false, "5", "1"},
-        {"'x' in a normal game", 0, 'x', false, "5", "1"},
+        {"'a' at width 5 in practice", 1, 'a', false, 5, 1},
+        {"'d' at width 5 in practice", 1, 'd', true, 6, 2},
+        {"'d' in a normal game", 0, 'd', false, 5, 1},
+        {"'x' in a normal game", 0, 'x', false, 5, 1},
     };
     for (const Case& c : cases) {
         RecordingBytes r = started(narrow, c.practice);
         r.spawn(0, TWO_BLOCKS).key(0, 0, c.key);
         if (c.spawn_follows) r.spawn(0, TWO_BLOCKS);
         r.key(0, 0, 'q').end();
-        const JsonLine report = replay_bytes(r.bytes);
-        EXPECT_EQ(report.at("ended_by"), "recorded_quit") << c.what;
-        EXPECT_EQ(report.at("field_width"), c.width) << c.what;
-        EXPECT_EQ(report.at("pieces"), c.pieces) << c.what;
+        const PlaybackOutcome outcome = replay_bytes(r.bytes);
+        EXPECT_EQ(outcome.ended_by, PlaybackEnd::RECORDED_QUIT) << c.what;
+        EXPECT_EQ(outcome.field_width, c.width) << c.what;
+        EXPECT_EQ(outcome.pieces, c.pieces) << c.what;
     }
 }
 
-TEST(Playback, RecordedKeysAreTheRecordingsOwnKeys) {
+TEST_F(Playback, RecordedKeysAreTheRecordingsOwnKeys) {
     // In this recording 'd' is One Down, which comes before the practice
     // size keys: the width stays and no spawn event is looked for.
     Settings s = recording_settings();
@@ -252,13 +211,9 @@ TEST(Playback, RecordedKeysAreTheRecordingsOwnKeys) {
     r.spawn(0, TWO_BLOCKS);
     for (int row = 0; row < 19; ++row) r.key(row, 0, 'd');
     r.spawn(19, TWO_BLOCKS).key(0, 0, 'q').end();
-    const JsonLine report = replay_bytes(r.bytes);
-    EXPECT_EQ(report.at("ended_by"), "recorded_quit");
-    EXPECT_EQ(report.at("field_width"), "10");
-    EXPECT_EQ(report.at("score"), "1");
     std::vector<std::uint8_t> expected = empty_field(s);
     cell(expected, 20, 3, 19) = cell(expected, 20, 4, 19) = TWO_BLOCKS_COLOUR;
-    EXPECT_EQ(report.at("settled"), hex_of(expected));
+    EXPECT_EQ(replay_bytes(r.bytes), replayed(PlaybackEnd::RECORDED_QUIT, 1, 2, expected));
 }
 
 // A bomb's first list entry moves from block to block as blocks vanish, and
@@ -267,7 +222,7 @@ TEST(Playback, RecordedKeysAreTheRecordingsOwnKeys) {
 // at the spawn. Over the settled cells (3, 11), (4, 10) and (5, 10), A
 // passes row 10 two rows before A and B blast, and C blasts last, at row 10:
 // the landing row of the next spawn.
-TEST(Playback, ABombLandsOnlyWhenItIsUsedUp) {
+TEST_F(Playback, ABombLandsOnlyWhenItIsUsedUp) {
     Settings s = recording_settings();
     s.bombs = 1;
     std::vector<std::uint8_t> field = empty_field(s);
@@ -278,13 +233,11 @@ TEST(Playback, ABombLandsOnlyWhenItIsUsedUp) {
     r.extended_key(0, 0, SCAN_DOWN_MARKED);                               // and dropped
     r.spawn(19, 24, KIND_BOMB).spawn(10, TWO_BLOCKS).key(0, 0, 'q').end();
 
-    const JsonLine report = replay_bytes(r.bytes);
-    EXPECT_EQ(report.at("ended_by"), "recorded_quit");
-    EXPECT_EQ(report.at("score"), "3");  // the flat piece, its drop and the bomb
-    EXPECT_EQ(report.at("pieces"), "3");
+    // Every settled cell blasted, no bomb cell left; the flat piece, its drop
+    // and the bomb scored.
     std::vector<std::uint8_t> expected = empty_field(s);
     cell(expected, 20, 0, 19) = cell(expected, 20, 1, 19) = TWO_BLOCKS_COLOUR;
-    EXPECT_EQ(report.at("settled"), hex_of(expected)) << "every settled cell blasted, no bomb cell left";
+    EXPECT_EQ(replay_bytes(r.bytes), replayed(PlaybackEnd::RECORDED_QUIT, 3, 3, expected));
 }
 
 // A recording can drop a used-up bomb: a bomb falls out of an empty field,
@@ -292,23 +245,15 @@ TEST(Playback, ABombLandsOnlyWhenItIsUsedUp) {
 // vanished, behind a byte the replay drops when the bomb is used up. The
 // drop key then ends at once, as the bomb's own drop did when it was used
 // up; its bonus is scored with the bomb.
-TEST(Playback, ADropOfAUsedUpBombEndsAtOnce) {
+TEST_F(Playback, ADropOfAUsedUpBombEndsAtOnce) {
     Settings s = recording_settings();
     s.bombs = 1;
     RecordingBytes r = started(s);
     r.spawn(0, TWO_BLOCKS, KIND_BOMB);
     r.raw({encode_row(20), 0, 0, KEY_MARK, SCAN_DOWN_MARKED});
     r.spawn(20, TWO_BLOCKS).key(0, 0, 'q').end();
-
-    for (const char* mode : {"", "--frames "}) {
-        const GameDir dir = make_game_dir(false);
-        write_file(dir.path / "test.qfr", r.bytes);
-        const JsonLine report = parse_json_line(replay_output(dir, std::string(mode) + "test.qfr"));
-        EXPECT_EQ(report.at("ended_by"), "recorded_quit") << mode;
-        EXPECT_EQ(report.at("score"), "2") << mode << "the bomb and the drop";
-        EXPECT_EQ(report.at("pieces"), "2") << mode;
-        EXPECT_EQ(report.at("settled"), hex_of(empty_field(s))) << mode;
-    }
+    EXPECT_EQ(replay_bytes(r.bytes), replayed(PlaybackEnd::RECORDED_QUIT, 2, 2, empty_field(s)))
+        << "the bomb and the drop";
 }
 
 }  // namespace

@@ -13,11 +13,17 @@
 #include "game/game_loop.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "replay/headless_replay.h"
 #include "replay/playback.h"
 #include "replay/recording_format.h"
 #include "support/headless_run.h"
 #include "support/temp_cwd.h"
+
+// How a failed comparison shows an outcome.
+inline void PrintTo(const PlaybackOutcome& o, std::ostream* out) {
+    *out << "{result " << int{o.result} << ", ended_by " << static_cast<int>(o.ended_by) << ", score " << o.score
+         << ", lines " << o.lines_cleared << ", level " << o.level << ", " << o.field_width << " x " << o.field_height
+         << ", pieces " << o.pieces << ", " << o.settled.size() << " settled cells}";
+}
 
 struct ReplayScriptRanOut {};
 [[noreturn]] inline void replay_script_ran_out() { throw ReplayScriptRanOut{}; }
@@ -82,9 +88,10 @@ protected:
         return result;
     }
 
-    static PlaybackOutcome replay_unwatched(const std::string& name) {
+    // A replay with nobody watching, as `quarryfall-headless replay` runs it.
+    static PlaybackOutcome replay_unwatched(const std::string& name, ReplayMode mode = ReplayMode::FRAMES) {
         start_replay_script("wait 4000000000\n");
-        return replay_unattended(name.c_str(), ReplayMode::FRAMES);
+        return replay_unattended(name.c_str(), mode);
     }
 
     // A replay with the watcher's keys and shots of the script; it ends when
