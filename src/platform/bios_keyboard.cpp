@@ -54,6 +54,13 @@ std::optional<BiosKey> bios_key_for_browser_key(std::string_view key) {
     return function_key(key, 'F');
 }
 
+std::optional<BiosKey> bios_key_for_code(std::uint16_t code) {
+    constexpr std::uint16_t EXTENDED = 0x100;
+    if (code == 0 || code == EXTENDED || code > EXTENDED + 0xFF) return std::nullopt;
+    if (code < EXTENDED) return BiosKey{static_cast<std::uint8_t>(code), 0};
+    return BiosKey{0, static_cast<std::uint8_t>(code - EXTENDED)};
+}
+
 bool type_ahead_push(TypeAhead& buffer, BiosKey key) {
     if (buffer.count == TYPE_AHEAD_KEYS) return false;
     buffer.keys[(buffer.first + buffer.count) % TYPE_AHEAD_KEYS] = key;

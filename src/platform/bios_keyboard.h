@@ -28,6 +28,11 @@ std::optional<BiosKey> bios_key_for_script_name(std::string_view name);
 // Keys the game never hears of (Shift, "F11", "Dead", "é") have none.
 std::optional<BiosKey> bios_key_for_browser_key(std::string_view key);
 
+// A key code as the settings keep it (a character, or 0x100 plus the scan
+// code of an extended key); none for a code no key gives (0, or beyond a
+// byte of scan code).
+std::optional<BiosKey> bios_key_for_code(std::uint16_t code);
+
 // Like the BIOS buffer: 15 keys wait, the 16th is dropped (the BIOS beeped).
 constexpr std::size_t TYPE_AHEAD_KEYS = 15;
 

@@ -403,6 +403,117 @@ test('closing or reloading the tab in a game asks first', async () => {
   await page.close();
 });
 
+// A scripted pad: a stand-in for navigator.getGamepads, which only these
+// tests install, with the buttons and axes of the standard layout. It is
+// plugged in and out with the browser's events, and read at once whenever
+// the test changes it (the page reads it a frame apart as well).
+const SCRIPTED_PAD = () => {
+  const pad = { index: 0, id: 'scripted pad', connected: true, mapping: 'standard', timestamp: 0,
+                buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })), axes: [0, 0, 0, 0] };
+  window.__qfPad = { pad, plugged: false };
+  navigator.getGamepads = () => [window.__qfPad.plugged ? pad : null, null, null, null];
+};
+const PAD = { SOUTH: 0, EAST: 1, WEST: 2, BACK: 8, START: 9, UP: 12, DOWN: 13 };
+
+function scriptedPad(page) {
+  const set = (state) => page.evaluate((state) => {
+    const { pad } = window.__qfPad;
+    for (const [button, down] of Object.entries(state.buttons || {})) pad.buttons[button].pressed = down;
+    if (state.axes) pad.axes = [...state.axes, 0, 0];
+    if (state.at !== undefined) window.__qfClock.ms = state.at;
+    if (state.plugged !== undefined) {
+      window.__qfPad.plugged = state.plugged;
+      const event = new Event(state.plugged ? 'gamepadconnected' : 'gamepaddisconnected');
+      Object.defineProperty(event, 'gamepad', { value: pad });
+      window.dispatchEvent(event);
+    }
+    Module.quarryfall.readPads();
+  }, state);
+  return {
+    set,
+    async press(button) {
+      await set({ buttons: { [button]: true } });
+      await set({ buttons: { [button]: false } });
+    },
+  };
+}
+
+test('a pad in the page drives the menus as the desktop pad does, a held direction repeating', async () => {
+  const twin = runTwin(START + 'key down\nwait 2\nshot down.png\nkey enter\nwait 3\nshot sizes.png\nkey esc\nwait 3\n' +
+                       'shot back.png\nkey down\nkey down\nkey down\nwait 2\nshot held.png\nkey down\nwait 2\n' +
+                       'shot burst.png\nkey up\nwait 2\nshot stick.png\nkey up\nwait 2\nshot stick-again.png\n' +
+                       'key down\nwait 2\nshot unplugged.png\n');
+  const { page, errors } = await openPage(session, { start: scheduleScript(START).start, fresh: true,
+                                                     beforeLoad: SCRIPTED_PAD });
+  const pad = scriptedPad(page);
+  await pad.set({ plugged: true });
+  await pad.press(PAD.DOWN);
+  await waitForPicture(page, twin['down.png'], 'down.png');
+  await pad.press(PAD.SOUTH);
+  await waitForPicture(page, twin['sizes.png'], 'sizes.png');
+  await pad.press(PAD.EAST);
+  await waitForPicture(page, twin['back.png'], 'back.png');
+  // Held: at once, after half a second, then every 92 ms; a page that did
+  // not look for a while gets one key, not a burst.
+  for (const at of [1000, 1499, 1500, 1591, 1592]) await pad.set({ at, buttons: at === 1000 ? { [PAD.DOWN]: true } : {} });
+  await waitForPicture(page, twin['held.png'], 'held.png');
+  await pad.set({ at: 5000 });
+  await pad.set({ at: 5001, buttons: { [PAD.DOWN]: false } });
+  await pad.set({ at: 9000 });
+  await waitForPicture(page, twin['burst.png'], 'burst.png');
+  // The stick counts once pushed half-way, and again only after it came
+  // back near the middle.
+  for (const axes of [[0, -0.45], [0, -0.6], [0, -0.3], [0, -0.6], [0, 0]]) await pad.set({ axes });
+  await waitForPicture(page, twin['stick.png'], 'stick.png');
+  for (const axes of [[0, -0.2], [0, -0.7], [0, 0]]) await pad.set({ axes });
+  await waitForPicture(page, twin['stick-again.png'], 'stick-again.png');
+  // Pulled out with a direction held: nothing more is typed.
+  await pad.set({ at: 10000, buttons: { [PAD.DOWN]: true } });
+  await pad.set({ plugged: false });
+  await pad.set({ at: 12000 });
+  await waitForPicture(page, twin['unplugged.png'], 'unplugged.png');
+  await new Promise((done) => setTimeout(done, 100));
+  await waitForPicture(page, twin['unplugged.png'], 'unplugged.png, a while after');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The KEY bytes of a recording whose pieces never bounce and never landed.
+function recordedKeys(recording) {
+  const at = 129 + recording.readInt16LE(32) * recording.readInt16LE(34);
+  assert.equal(recording[at], 0xFA);
+  const keys = [];
+  let i = at + 6;
+  for (; recording[i] !== 0xFD && i < recording.length; i += 3) {
+    keys.push(recording[i + 2]);
+    if (recording[i + 2] === 0x80) keys.push(recording[++i + 2]);
+  }
+  assert.equal(recording[i], 0xFD, 'the recording does not end where expected');
+  return keys;
+}
+
+test('a pad in a game types its action keys, p and r, and Esc, recorded as keys', async () => {
+  const { page, errors } = await openPage(session, { start: scheduleScript(START).start, fresh: true,
+                                                     beforeLoad: SCRIPTED_PAD });
+  const pad = scriptedPad(page);
+  await pad.set({ plugged: true });
+  await pad.press(PAD.SOUTH);
+  await page.waitForFunction(() => Module.quarryfall.activity === 'game');
+  await pad.set({ axes: [-1, 0] });
+  await pad.set({ axes: [0, 0] });
+  for (const button of [PAD.UP, PAD.BACK, PAD.WEST, PAD.START]) await pad.press(button);
+  await page.waitForFunction(() => Module.quarryfall.activity === 'paused');
+  await pad.press(PAD.EAST);  // ends the pause
+  await page.waitForFunction(() => Module.quarryfall.activity === 'game');
+  await pad.press(PAD.EAST);  // ends the game
+  await page.waitForFunction(() => Module.quarryfall.activity === 'menus');
+  // Left, Rotate (the arrows), view, One Down (space), pause, Esc.
+  assert.deepEqual(recordedKeys(await readSavedFile(page, 'record.dat')),
+                   [0x80, 0xCB, 0x80, 0xC8, 0xF2, 0xA0, 0xF0, 0x9B]);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a browser that keeps no files: saving the options fails as on a failing disk', async () => {
   const { page, errors } = await openPage(session, {
     beforeLoad: () => Object.defineProperty(window, 'indexedDB', { get: () => undefined }),

@@ -52,7 +52,7 @@ void type_key_code(std::uint16_t code);
 
 // ---- gamepad.cpp: game controllers typing keys ---------------------------------
 
-using PadClock = std::chrono::steady_clock;
+using PadClock = std::chrono::steady_clock;  // as the shared pad mapping's
 
 // SDL's game controllers come and go with the window; the pads plugged in
 // already arrive as SDL_CONTROLLERDEVICEADDED events.

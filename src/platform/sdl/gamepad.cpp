@@ -1,58 +1,26 @@
 // Gamepads: SDL's game controllers, plugged in and out at any time, type
-// into the type-ahead the very codes the keyboard would, so that nothing
-// above the back-end knows a pad from a keyboard and recordings hold keys.
-//
-// Outside a game the pad drives the menus: D-pad and left stick are the
-// arrows, the south button Enter and the east button Esc. While a game or a
-// playback runs the program names its five action keys, and the pad types
-// those: left and right the Left and Right keys, up Rotate, down Drop, the
-// west button One Down; Start pauses ('p'), Back turns the view ('r') and
-// the east button is Esc.
-//
-// A held direction repeats as a PC keyboard's key does by default (half a
-// second, then 10.9 times a second); the buttons type once per press.
+// into the type-ahead what the shared pad mapping says (pad_mapping.h): the
+// menus' keys outside a game, the action keys in force inside one, a held
+// direction repeating as a key does.
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "backend.h"
+#include "platform/pad_mapping.h"
 
 namespace platform::sdl {
 namespace {
 
-enum class Direction { UP, DOWN, LEFT, RIGHT };
-
-// The stick counts as centred inside the dead zone. A direction is taken
-// once the stick is pushed past half-way and kept until it comes back into
-// the dead zone along that direction, so that a stick resting near the edge
-// or on a diagonal does not chatter between two keys.
-constexpr int STICK_DEAD_ZONE = 8000;
-constexpr int STICK_PUSHED = 16000;
-
-constexpr auto REPEAT_DELAY = std::chrono::milliseconds(500);
-constexpr auto REPEAT_INTERVAL = std::chrono::milliseconds(92);
-
-constexpr std::uint16_t KEY_ENTER = 13, KEY_ESC = 27, KEY_PAUSE = 'p', KEY_VIEW = 'r';
-
 struct Pad {
     SDL_JoystickID id = -1;
     SDL_GameController* controller = nullptr;
-    std::optional<Direction> stick;  // where the left stick points
-};
-
-// The direction that repeats: the last one pressed, on the D-pad or the
-// stick of one pad, until that is let go.
-struct HeldDirection {
-    SDL_JoystickID pad = -1;
-    bool on_stick = false;
-    Direction direction = Direction::UP;
-    PadClock::time_point next_repeat{};
+    std::optional<PadDirection> stick;  // where the left stick points
 };
 
 struct Gamepads {
     bool started = false;
     std::vector<Pad> pads;
-    std::optional<HeldDirection> held;
+    PadRepeat repeat;
     std::optional<ActionKeys> action_keys;  // none: the menus' keys
 };
 
@@ -61,66 +29,21 @@ Gamepads& gamepads() {
     return the_gamepads;
 }
 
-std::uint16_t extended(std::uint8_t scan) { return static_cast<std::uint16_t>(0x100 + scan); }
-
-std::uint16_t direction_key(Direction direction, const std::optional<ActionKeys>& keys) {
-    if (!keys) {
-        switch (direction) {
-        case Direction::UP: return extended(SCAN_UP);
-        case Direction::DOWN: return extended(SCAN_DOWN);
-        case Direction::LEFT: return extended(SCAN_LEFT);
-        case Direction::RIGHT: return extended(SCAN_RIGHT);
-        }
-    }
-    switch (direction) {
-    case Direction::LEFT: return (*keys)[0];
-    case Direction::RIGHT: return (*keys)[1];
-    case Direction::DOWN: return (*keys)[2];   // Drop
-    case Direction::UP: return (*keys)[3];     // Rotate
-    }
-    return 0;
-}
-
-std::optional<std::uint16_t> button_key(Uint8 button, const std::optional<ActionKeys>& keys) {
-    if (button == SDL_CONTROLLER_BUTTON_B) return KEY_ESC;
-    if (!keys) {
-        if (button == SDL_CONTROLLER_BUTTON_A) return KEY_ENTER;
-        return std::nullopt;
-    }
+// SDL's buttons by where they sit (button labels are switched off).
+std::optional<PadButton> pad_button(Uint8 button) {
     switch (button) {
-    case SDL_CONTROLLER_BUTTON_X: return (*keys)[4];  // One Down
-    case SDL_CONTROLLER_BUTTON_START: return KEY_PAUSE;
-    case SDL_CONTROLLER_BUTTON_BACK: return KEY_VIEW;
+    case SDL_CONTROLLER_BUTTON_A: return PadButton::SOUTH;
+    case SDL_CONTROLLER_BUTTON_B: return PadButton::EAST;
+    case SDL_CONTROLLER_BUTTON_X: return PadButton::WEST;
+    case SDL_CONTROLLER_BUTTON_Y: return PadButton::NORTH;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::BACK;
+    case SDL_CONTROLLER_BUTTON_START: return PadButton::START;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::D_PAD_UP;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::D_PAD_DOWN;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::D_PAD_LEFT;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::D_PAD_RIGHT;
     default: return std::nullopt;
     }
-}
-
-std::optional<Direction> d_pad_direction(Uint8 button) {
-    switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Direction::UP;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Direction::DOWN;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Direction::LEFT;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Direction::RIGHT;
-    default: return std::nullopt;
-    }
-}
-
-// How far the stick is pushed towards the direction (negative: away).
-int push_towards(Direction direction, int x, int y) {
-    switch (direction) {
-    case Direction::UP: return -y;
-    case Direction::DOWN: return y;
-    case Direction::LEFT: return -x;
-    case Direction::RIGHT: return x;
-    }
-    return 0;
-}
-
-std::optional<Direction> stick_direction(int x, int y, std::optional<Direction> before) {
-    if (before && push_towards(*before, x, y) >= STICK_DEAD_ZONE) return before;
-    if (std::max(std::abs(x), std::abs(y)) < STICK_PUSHED) return std::nullopt;
-    if (std::abs(x) >= std::abs(y)) return x < 0 ? Direction::LEFT : Direction::RIGHT;
-    return y < 0 ? Direction::UP : Direction::DOWN;
 }
 
 Pad* find_pad(SDL_JoystickID id) {
@@ -129,16 +52,9 @@ Pad* find_pad(SDL_JoystickID id) {
     return nullptr;
 }
 
-void press_direction(SDL_JoystickID pad, bool on_stick, Direction direction, PadClock::time_point now) {
+void press_direction(PadHold hold, PadClock::time_point now) {
     Gamepads& g = gamepads();
-    type_key_code(direction_key(direction, g.action_keys));
-    g.held = HeldDirection{pad, on_stick, direction, now + REPEAT_DELAY};
-}
-
-void let_go_of_direction(SDL_JoystickID pad, bool on_stick, Direction direction) {
-    std::optional<HeldDirection>& held = gamepads().held;
-    if (held && held->pad == pad && held->on_stick == on_stick && held->direction == direction)
-        held.reset();
+    type_key_code(press_pad_direction(g.repeat, hold, now, g.action_keys));
 }
 
 void open_pad(int device_index) {
@@ -161,19 +77,22 @@ void close_pad(SDL_JoystickID id) {
     if (pad == g.pads.end()) return;
     SDL_GameControllerClose(pad->controller);
     g.pads.erase(pad);
-    if (g.held && g.held->pad == id) g.held.reset();
+    forget_pad(g.repeat, id);
 }
 
 void take_button(const SDL_ControllerButtonEvent& event, PadClock::time_point now) {
-    if (!find_pad(event.which)) return;
+    const std::optional<PadButton> button = pad_button(event.button);
+    if (!find_pad(event.which) || !button) return;
     const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-    if (const auto direction = d_pad_direction(event.button)) {
-        if (down) press_direction(event.which, false, *direction, now);
-        else let_go_of_direction(event.which, false, *direction);
+    Gamepads& g = gamepads();
+    if (const auto direction = d_pad_direction(*button)) {
+        const PadHold hold{event.which, false, *direction};
+        if (down) press_direction(hold, now);
+        else let_go_of_pad_direction(g.repeat, hold);
         return;
     }
     if (!down) return;
-    if (const auto key = button_key(event.button, gamepads().action_keys)) type_key_code(*key);
+    if (const auto key = pad_button_key(*button, g.action_keys)) type_key_code(*key);
 }
 
 void take_stick(const SDL_ControllerAxisEvent& event, PadClock::time_point now) {
@@ -182,11 +101,11 @@ void take_stick(const SDL_ControllerAxisEvent& event, PadClock::time_point now) 
     if (!pad) return;
     const int x = SDL_GameControllerGetAxis(pad->controller, SDL_CONTROLLER_AXIS_LEFTX);
     const int y = SDL_GameControllerGetAxis(pad->controller, SDL_CONTROLLER_AXIS_LEFTY);
-    const std::optional<Direction> before = pad->stick;
-    pad->stick = stick_direction(x, y, before);
+    const std::optional<PadDirection> before = pad->stick;
+    pad->stick = pad_stick_direction(x, y, before);
     if (pad->stick == before) return;
-    if (before) let_go_of_direction(pad->id, true, *before);
-    if (pad->stick) press_direction(pad->id, true, *pad->stick, now);
+    if (before) let_go_of_pad_direction(gamepads().repeat, {pad->id, true, *before});
+    if (pad->stick) press_direction({pad->id, true, *pad->stick}, now);
 }
 
 }  // namespace
@@ -206,7 +125,7 @@ void stop_gamepads() {
     if (!g.started) return;
     for (const Pad& pad : g.pads) SDL_GameControllerClose(pad.controller);
     g.pads.clear();
-    g.held.reset();
+    g.repeat.held.reset();
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     g.started = false;
 }
@@ -226,19 +145,10 @@ void take_controller_event(const SDL_Event& event, PadClock::time_point now) {
 
 void repeat_held_direction(PadClock::time_point now) {
     Gamepads& g = gamepads();
-    if (!g.held || now < g.held->next_repeat) return;
-    type_key_code(direction_key(g.held->direction, g.action_keys));
-    g.held->next_repeat += REPEAT_INTERVAL;
-    // A program that has not looked for a while gets one key, not a burst.
-    if (g.held->next_repeat <= now) g.held->next_repeat = now + REPEAT_INTERVAL;
+    if (const auto key = repeat_pad_direction(g.repeat, now, g.action_keys)) type_key_code(*key);
 }
 
-int milliseconds_until_pad_repeat(PadClock::time_point now) {
-    const std::optional<HeldDirection>& held = gamepads().held;
-    if (!held) return -1;
-    if (held->next_repeat <= now) return 0;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(held->next_repeat - now).count());
-}
+int milliseconds_until_pad_repeat(PadClock::time_point now) { return pad_repeat_due_in_ms(gamepads().repeat, now); }
 
 }  // namespace platform::sdl
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/bios_keyboard.h"
 #include "platform/machine.h"
 
 namespace platform::web {
@@ -23,6 +24,11 @@ double milliseconds_at(std::uint64_t cycles);
 // Listens to the canvas's keys.
 void listen_to_keys();
 bool type_ahead_holds_key();
+// Types a key as if pressed (a gamepad's, or the page's pause); play goes on,
+// so the page's lists give way.
+void type_key(BiosKey key);
+// The action keys the program gave for a pad to type; none in the menus.
+std::optional<ActionKeys> action_keys_in_force();
 std::uint8_t take_key_byte();
 // True once the player has pressed Ctrl+Break; the wait that sees it runs
 // the handler.

@@ -12,7 +12,6 @@
 #include <deque>
 
 #include "backend.h"
-#include "platform/bios_keyboard.h"
 
 namespace platform::web {
 namespace {
@@ -21,7 +20,7 @@ struct Keyboard {
     TypeAhead type_ahead;
     std::deque<BiosKey> waiting;  // typed while the type-ahead was full
     bool break_noted = false;
-    std::optional<ActionKeys> action_keys;  // the page has no gamepad to type them
+    std::optional<ActionKeys> action_keys;  // for the pads to type
     Activity activity = Activity::MENUS;
 };
 
@@ -30,16 +29,16 @@ Keyboard& keyboard() {
     return the_keyboard;
 }
 
-void type_key(BiosKey key) {
+void make_room_for_waiting_keys() {
+    Keyboard& k = keyboard();
+    while (!k.waiting.empty() && type_ahead_push(k.type_ahead, k.waiting.front())) k.waiting.pop_front();
+}
+
+void push_key(BiosKey key) {
     Keyboard& k = keyboard();
     if (!k.waiting.empty() || !type_ahead_push(k.type_ahead, key)) k.waiting.push_back(key);
     reset_poll_watch();
     wake_idle_wait();
-}
-
-void make_room_for_waiting_keys() {
-    Keyboard& k = keyboard();
-    while (!k.waiting.empty() && type_ahead_push(k.type_ahead, k.waiting.front())) k.waiting.pop_front();
 }
 
 EM_JS(void, tell_page_activity, (int activity), { Module.quarryfall.activityChanged(activity); });
@@ -67,7 +66,6 @@ EM_BOOL take_key_down(int, const EmscriptenKeyboardEvent* event, void*) {
     const std::optional<BiosKey> key = bios_key_for_browser_key(event->key);
     if (!key) return EM_FALSE;
     type_key(*key);
-    note_game_key();
     return EM_TRUE;
 }
 
@@ -90,6 +88,13 @@ std::uint8_t take_key_byte() {
 
 bool break_noted() { return keyboard().break_noted; }
 
+void type_key(BiosKey key) {
+    push_key(key);
+    note_game_key();
+}
+
+std::optional<ActionKeys> action_keys_in_force() { return keyboard().action_keys; }
+
 }  // namespace platform::web
 
 // For the page, when its tab goes out of sight: pauses a game in play with
@@ -104,7 +109,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quarryfall_pause_game() {
     if (k.activity == Activity::GAME_PAUSED) return 1;
     if (k.activity != Activity::GAME) return -1;
     if (type_ahead_holds_key(k.type_ahead) || !k.waiting.empty()) return 0;
-    web::type_key({'p', 0});
+    web::push_key({'p', 0});
     return 1;
 }
 

@@ -210,6 +210,51 @@ var Module = typeof Module != 'undefined' ? Module : {};
     else document.documentElement.requestFullscreen().catch(() => {});
   };
 
+  // ---- gamepads ----------------------------------------------------------------
+
+  // While a pad is connected, every pad in the standard layout is read a
+  // frame apart and handed to the program, which types what the pad mapping
+  // says and repeats a held direction. No pad, no reading.
+  const PAD_READ_MS = 16;
+  const pads = { connected: new Set(), timer: 0 };
+
+  const stickAxis = (value) => Math.max(-32768, Math.min(32767, Math.round((value || 0) * 32767)));
+
+  q.readPads = () => {
+    if (q.exitStatus !== null || !Module.calledRun) return;
+    const now = q.clockMs();
+    for (const pad of navigator.getGamepads ? navigator.getGamepads() : []) {
+      if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+      let buttons = 0;
+      pad.buttons.forEach((button, number) => { if (number < 32 && button.pressed) buttons |= 1 << number; });
+      Module._quarryfall_pad_state(pad.index, buttons >>> 0, stickAxis(pad.axes[0]), stickAxis(pad.axes[1]), now);
+    }
+    Module._quarryfall_pad_repeat(now);
+  };
+
+  const padsChanged = () => {
+    if (pads.connected.size && !pads.timer) pads.timer = setInterval(q.readPads, PAD_READ_MS);
+    if (!pads.connected.size && pads.timer) {
+      clearInterval(pads.timer);
+      pads.timer = 0;
+    }
+  };
+
+  const watchPads = () => {
+    window.addEventListener('gamepadconnected', (event) => {
+      pads.connected.add(event.gamepad.index);
+      padsChanged();
+    });
+    window.addEventListener('gamepaddisconnected', (event) => {
+      pads.connected.delete(event.gamepad.index);
+      if (Module.calledRun) Module._quarryfall_pad_gone(event.gamepad.index);
+      padsChanged();
+    });
+    // Pads the browser knew before the page.
+    for (const pad of navigator.getGamepads ? navigator.getGamepads() : []) if (pad) pads.connected.add(pad.index);
+    padsChanged();
+  };
+
   // ---- a tab out of sight, a tab closed -------------------------------------
 
   // What the program says it is doing (platform::Activity).
@@ -617,6 +662,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
   const wirePage = () => {
     window.addEventListener('keydown', sortKey, true);
     document.addEventListener('visibilitychange', pauseWhileHidden);
+    watchPads();
     window.addEventListener('beforeunload', askBeforeLeavingAGame);
     new ResizeObserver(fitPicture).observe(element('stage'));
     fitPicture();
