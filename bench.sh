@@ -5,7 +5,7 @@
 # example ./bench.sh --benchmark_repetitions=5 --benchmark_filter=Replay
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install-deps.sh
+tools/install-deps.sh --bench
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DQF_TESTS=OFF >/dev/null
 cmake --build build/bench -j"$(nproc)" --target quarryfall-bench quarryfall window-timer pad-idle archive
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game in Release, draws its pictures and
-# starts it in its game directory (build/release/game), where it keeps its files.
+# Installs what is missing for playing, builds the game in Release, draws its
+# pictures and starts it in its game directory (build/release/game), where it
+# keeps its files. A second start with nothing changed installs, configures
+# and builds nothing.
 # With --web: builds the game for the browser (tools/build-web.sh) and serves
 # it at http://127.0.0.1:8000/ until Ctrl+C (--port N: at port N instead).
 set -euo pipefail
@@ -17,7 +19,16 @@ if [[ ${1:-} == --web ]]; then
     exec python3 tools/serve-web.py build/web/site "$port"
 fi
 tools/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQF_TESTS=OFF -DQF_BENCHMARKS=OFF >/dev/null
+# Configured once, with Ninja, whose look at an unchanged build is quick;
+# after that the build configures itself again when a CMakeLists.txt changes.
+# A build directory configured for Make by an earlier version is configured
+# anew (its game directory, with the player's files, stays).
+if [[ -f build/release/CMakeCache.txt ]] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' build/release/CMakeCache.txt; then
+    rm -rf build/release/CMakeCache.txt build/release/CMakeFiles
+fi
+if [[ ! -f build/release/CMakeCache.txt ]]; then
+    cmake -G Ninja -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQF_TESTS=OFF -DQF_BENCHMARKS=OFF >/dev/null
+fi
 cmake --build build/release -j"$(nproc)" --target quarryfall archive
 cd build/release/game
 exec ../quarryfall

@@ -1,25 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing:
-# the compilers, CMake, the libraries, GoogleTest and Google Benchmark. With
-# --tests also clang with its sanitizer and libFuzzer runtimes, which the
+# for playing, the compilers, CMake, Ninja and the libraries of the game.
+# With --bench also Google Benchmark. With --tests also GoogleTest and
+# Google Benchmark, clang with its sanitizer and libFuzzer runtimes, which the
 # sanitizer build and the fuzz targets of ./test.sh need, and LLVM, whose
 # symbolizer puts names and lines into a sanitizer's report; and what the
 # tests of the installed game use: the validators of its desktop entry and
 # metainfo, dpkg-dev for the Debian package, lintian, Xvfb, xdotool and xprop.
 # With --web (and with --tests) also emscripten, which builds the game for the
-# browser, and Python, whose standard web server serves it; the tests add
-# Chromium, in which the browser tests run, and npm, which installs the
-# library that drives it (a machine whose Node.js already brings npm keeps
-# its own).
+# browser; the tests add Chromium, in which the browser tests run, and npm,
+# which installs the library that drives it (a machine whose Node.js already
+# brings npm keeps its own).
 set -euo pipefail
-packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
-[[ ${1:-} == --tests || ${1:-} == --web ]] && packages+=(emscripten python3)
-[[ ${1:-} == --tests ]] && packages+=(clang libclang-rt-dev llvm
+packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev)
+[[ ${1:-} == --bench || ${1:-} == --tests ]] && packages+=(libbenchmark-dev)
+[[ ${1:-} == --tests || ${1:-} == --web ]] && packages+=(emscripten)
+[[ ${1:-} == --tests ]] && packages+=(libgtest-dev libgmock-dev clang libclang-rt-dev llvm
   desktop-file-utils appstream dpkg-dev lintian man-db xvfb xauth xdotool x11-utils chromium)
 [[ ${1:-} == --tests ]] && ! command -v npm >/dev/null && packages+=(npm)
+# One look at the package database for all of them.
+installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null | awk '$1 == "ii" {print $2}' || true)
 missing=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  grep -qx "$package" <<<"$installed" || missing+=("$package")
 done
 if ((${#missing[@]})); then
   sudo=""
