@@ -134,6 +134,19 @@ void run_playbacks(MainMenu& menu) {
     });
 }
 
+// Played as the menu's Playback plays a chosen file, but once, straight to
+// the menu after; the file was made for this and goes with it.
+void play_handed_recording(MainMenu& menu) {
+    std::string& name = menu.session.handed_recording;
+    if (name.empty()) return;
+    run_without_work_buffer(menu, [&menu, &name] {
+        const std::uint8_t result = play_recording(name.c_str(), menu.session.archive_index.game_image);
+        platform::file_delete(name);
+        if (result != PLAYBACK_OK) show_invalid_playback(*menu.background);
+    });
+    name.clear();
+}
+
 void carry_out_item(MainMenu& menu) {
     const ScreenBuffer& background = *menu.background;
     Session& session = menu.session;
@@ -219,6 +232,7 @@ void run_main_menu(Session& session) {
     MainMenu menu{session, take_screen_buffer(), take_screen_buffer(), 0, 0, std::nullopt};
     const ImageSpan& menu_image = session.archive_index.menu_image;
     load_archive_image(ARCHIVE_NAME, *menu.background, RESERVED_COLOURS, menu_image.start, menu_image.end);
+    play_handed_recording(menu);
     for (;;) {
         draw_menu(menu);
         wait_for_key(menu);

@@ -3,6 +3,8 @@
 // changes a part of it. Nothing below the shell reaches up for it.
 #pragma once
 
+#include <string>
+
 #include "engine/settings.h"
 #include "game/game_loop.h"
 #include "scores/high_scores.h"
@@ -18,4 +20,8 @@ struct Session {
     HighScoreTable high_scores;
     // What the last game left; not finished before the first game ends.
     GameResult last_game;
+    // A recording the back-end hands over to be played once, before the menu
+    // takes its first key, and then deleted (a browser page opened on a link
+    // that carries one); empty: none.
+    std::string handed_recording;
 };

@@ -8,8 +8,8 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  compareWithTwin, openPage, readSavedFile, replayVerdict, runTwin, scheduleScript, scratch, startBrowser,
-  waitForPicture,
+  compareWithTwin, firstDifference, openPage, readSavedFile, replayVerdict, runScriptInPage, runTwin,
+  scheduleScript, scratch, startBrowser, waitForPicture,
 } from './support.mjs';
 
 const START = 'time 12:00:00\nwait 2\n';
@@ -261,12 +261,12 @@ test('the recordings list is live, and deletes a recording once the player confi
   await page.evaluate((bytes) => Module.quarryfall.addRecording('desk.qfr', new Uint8Array(bytes)),
                       Array.from(desktopRecording()));
   await page.waitForFunction(() => document.querySelectorAll('#saved .recording').length === 1);
-  assert.deepEqual(await rows(), ['desk.qfrDownloadDelete\u2026']);
+  assert.deepEqual(await rows(), ['desk.qfrDownloadCopy linkDelete\u2026']);
   // Delete asks first; Keep keeps it.
   await page.click('#saved button[data-action=delete]');
   assert.deepEqual(await rows(), ['Delete desk.qfr?DeleteKeep']);
   await page.click('#saved button[data-action=keep]');
-  assert.deepEqual(await rows(), ['desk.qfrDownloadDelete\u2026']);
+  assert.deepEqual(await rows(), ['desk.qfrDownloadCopy linkDelete\u2026']);
   assert.notEqual(await readSavedFile(page, 'desk.qfr'), null);
   // From the keyboard: Alt+R twice (closed and into it again), Tab to
   // Delete..., Enter asks, Keep has the focus, Tab and Enter delete.
@@ -274,6 +274,7 @@ test('the recordings list is live, and deletes a recording once the player confi
   await page.keyboard.press('KeyR');
   await page.keyboard.press('KeyR');
   await page.keyboard.up('Alt');
+  await page.keyboard.press('Tab');
   await page.keyboard.press('Tab');
   await page.keyboard.press('Enter');
   assert.deepEqual(await page.evaluate(() => ({ ...document.activeElement.dataset })), { name: 'desk.qfr', action: 'keep' });
@@ -510,6 +511,114 @@ test('a pad in a game types its action keys, p and r, and Esc, recorded as keys'
   // Left, Rotate (the arrows), view, One Down (space), pause, Esc.
   assert.deepEqual(recordedKeys(await readSavedFile(page, 'record.dat')),
                    [0x80, 0xCB, 0x80, 0xC8, 0xF2, 0xA0, 0xF0, 0x9B]);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// A game played to its end by the twin, as a recording: its end marker is
+// in the file.
+function finishedRecording() {
+  return runTwin(START + 'key enter\nwait 5\nkey left\nwait 3\n' + dropUntilGameOver(), {}, ['record.dat'])['record.dat'];
+}
+
+test('a recording shared by a link replays in the page to the end the headless replay gives, and is stored only when kept', async () => {
+  const recording = finishedRecording();
+  const verdict = replayVerdict(recording);
+  assert.equal(verdict.result, 0, JSON.stringify(verdict));
+  assert.equal(verdict.ended_by, 'end_marker', JSON.stringify(verdict));
+  // The twin watches the same file through the chooser; the page, opened on
+  // the link, at once.
+  const end = 'wait 600\nshot end.png\n';
+  const pageScript = START + end;
+  const twinScript = START + 'key p\nkey p\nkey enter\nwait 3\nkey enter\n' + end;
+  const link = recording.toString('base64url');
+  assert.doesNotMatch(link, /[=+/]/);
+  const { page, errors } = await openPage(session, { start: scheduleScript(pageScript).start, fresh: true,
+                                                     address: '#play=' + link });
+  const shots = await compareWithTwin(page, pageScript, { 'shared.qfr': recording }, twinScript);
+  // The end: "GAME OVER!" and "Playback Finished" in colour 11.
+  let finished = 0;
+  for (let y = 100; y < 105; ++y) for (let x = 106; x < 210; ++x) finished += shots['end.png'].indexes[y * 320 + x] === 11;
+  assert.ok(finished > 30, 'the playback had not finished');
+  assert.deepEqual(await page.evaluate(() => Module.quarryfall.recordings()), []);
+  // A key ends the playback: the menu, and the address no longer replays.
+  await page.evaluate(() => document.getElementById('screen').dispatchEvent(
+    new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true })));
+  await page.waitForFunction(() => Module.quarryfall.activity === 'menus' && location.hash === '');
+  assert.equal(await readSavedFile(page, 'linked.tmp'), null);
+  assert.deepEqual(await page.evaluate(() => Module.quarryfall.recordings()), []);
+  // Kept when the viewer asks, under a DOS name; its own link is the same.
+  await page.click('#keep');
+  await page.waitForFunction(() => Module.quarryfall.recordings().length === 1);
+  assert.deepEqual(await readSavedFile(page, 'shared.qfr'), recording);
+  assert.equal(await page.$eval('#keep', (button) => button.hidden), true);
+  assert.equal(await page.evaluate(() => Module.quarryfall.linkFor(Module.quarryfall.readFile('shared.qfr'))),
+               session.url + '#play=' + link);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a damaged, foreign or badly encoded recording in a link gets "Invalid Playback File" and stores nothing', async () => {
+  const recording = finishedRecording();
+  const link = recording.toString('base64url');
+  const foreign = Buffer.from(recording);
+  foreign.writeUInt16LE(1841, 30);
+  const damaged = Buffer.from(recording);
+  damaged[129 + 200] = 0;
+  const invalid = 'wait 5\nshot invalid.png\n';
+  const twin = runTwin(START + 'key p\nkey p\nkey enter\nwait 3\nkey tab\ntype nothere\nkey enter\n' + invalid,
+                       { 'x.qfr': recording });
+  const cases = [
+    ['a foreign file', foreign.toString('base64url')],
+    ['damaged events', damaged.toString('base64url')],
+    ['a cut recording', recording.subarray(0, 100).toString('base64url')],
+    ['a character outside base64url', link.slice(0, 40) + '+' + link.slice(41)],
+    ['padding', recording.subarray(0, 130).toString('base64') + '=='],
+    ['a length no bytes have', link + 'A'.repeat(link.length % 4 === 0 ? 1 : 5 - link.length % 4)],
+    ['stray bits in the last character', recording.subarray(0, 130).toString('base64url').slice(0, -1) + 'B'],
+    ['nothing', ''],
+  ];
+  for (const [label, text] of cases) {
+    if (label === 'a length no bytes have') assert.equal(text.length % 4, 1);
+    const { page, errors } = await openPage(session, { start: scheduleScript(START + invalid).start, fresh: true,
+                                                       address: '#play=' + text });
+    const shots = await runScriptInPage(page, START + invalid);
+    // The menu's colours turn as time passes, so the palette indexes alone.
+    assert.equal(firstDifference(twin['invalid.png'], { indexes: shots['invalid.png'].indexes }), null, label);
+    assert.deepEqual(await page.evaluate(() => Module.quarryfall.recordings()), [], label);
+    assert.equal(await readSavedFile(page, 'linked.tmp'), null, label);
+    assert.equal(await page.$eval('#keep', (button) => button.hidden), true, label);
+    assert.deepEqual(errors, [], label);
+    await page.close();
+  }
+});
+
+test('Copy link: after Save Playback, and for each recording in the list', async () => {
+  const { page, errors } = await openPage(session, { fresh: true, beforeLoad: () => {
+    window.__qfCopied = [];
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText: async (text) => { window.__qfCopied.push(text); } } });
+  } });
+  await page.focus('#screen');
+  const press = async (key) => { await page.keyboard.press(key); await new Promise((done) => setTimeout(done, 60)); };
+  // A recorded game, quit at once, saved as "mine".
+  for (const key of ['Enter', 'q', 's', 'Enter']) await press(key);
+  await new Promise((done) => setTimeout(done, 300));
+  await page.keyboard.type('mine', { delay: 40 });
+  await press('Enter');
+  await page.waitForFunction(() => Module.quarryfall.recordings().includes('mine.qfr'));
+  assert.equal(await page.$eval('#share', (button) => button.hidden), false);
+  assert.match(await page.$eval('#note', (box) => box.textContent), /mine\.qfr is saved .*Alt\+L/);
+  const mine = await readSavedFile(page, 'mine.qfr');
+  const address = session.url + '#play=' + mine.toString('base64url');
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('KeyL');
+  await page.keyboard.up('Alt');
+  await page.waitForFunction(() => window.__qfCopied.length === 1);
+  await page.click('#list');
+  await page.click('#saved button[data-action=link]');
+  await page.waitForFunction(() => window.__qfCopied.length === 2);
+  assert.deepEqual(await page.evaluate(() => window.__qfCopied), [address, address]);
+  assert.match(await page.$eval('#note', (box) => box.textContent), /link to mine\.qfr is copied/);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -201,8 +201,9 @@ export async function startBrowser() {
 // Opens the page; `start` (timer cycles since midnight) sets its clock
 // standing there, to be moved by runScriptInPage. `fresh` empties the
 // browser's storage for the site first, so that the page starts without
-// the files earlier pages kept. The page's errors are collected.
-export async function openPage(session, { start = null, beforeLoad = null, fresh = false } = {}) {
+// the files earlier pages kept; `address` follows the page's own (a link's
+// "#play=..."). The page's errors are collected.
+export async function openPage(session, { start = null, beforeLoad = null, fresh = false, address = '' } = {}) {
   const page = await session.browser.newPage();
   if (fresh) {
     const client = await page.createCDPSession();
@@ -222,7 +223,7 @@ export async function openPage(session, { start = null, beforeLoad = null, fresh
       Object.defineProperty(Document.prototype, 'hidden', { get: () => window.__qfVisibility === 'hidden' });
     }, Date.UTC(2024, 0, 1) + (start / PIT_HZ) * 1000);
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
-  await page.goto(session.url);
+  await page.goto(session.url + address);
   await page.waitForFunction(() => window.Module && Module.quarryfall && Module.quarryfall.sleeper, { timeout: 20000 });
   return { page, errors };
 }

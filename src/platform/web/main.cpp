@@ -1,6 +1,9 @@
 // quarryfall in a browser. The page has put the archive in /game and the
 // player's files, kept in the browser's storage, in /save before the program
-// starts; it syncs /save back to the storage after every change.
+// starts; it syncs /save back to the storage after every change. A page
+// opened on a link that carries a recording has put it into /save under a
+// name of its own, which it gives as the program's one argument: the program
+// plays it first and deletes it.
 #include <emscripten.h>
 #include <fcntl.h>
 
@@ -43,9 +46,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quarryfall_is_playback_header(const std::uin
     return header.magic == PLAYBACK_MAGIC && header_is_playable(header) ? 1 : 0;
 }
 
-int main() {
+int main(int argc, char** argv) {
     choose_page_file_places();
     platform::web::listen_to_keys();
     Session session;
+    if (argc > 1) session.handed_recording = argv[1];
     program_entry(session);
 }

@@ -10,6 +10,10 @@ var Module = typeof Module != 'undefined' ? Module : {};
   const SAVE = '/save';
   const GAME = '/game';
   const ARCHIVE = 'quarfal.dat';
+  // Where the recording a link carries is put for the program, which plays
+  // it first and deletes it: not a ".qfr", so no list ever shows it.
+  const LINKED = 'linked.tmp';
+  const LINK_MARK = '#play=';
 
   // The 16 text colours of the console.
   const TEXT_COLOURS = ['#000', '#00a', '#0a0', '#0aa', '#a00', '#a0a', '#a50', '#aaa',
@@ -275,6 +279,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   q.activityChanged = (activity) => {
     q.activity = ACTIVITIES[activity] || 'menus';
+    linkedPlayback(q.activity);
     if (q.activity === 'game' && document.visibilityState === 'hidden' && !pauseRetry)
       pauseRetry = setTimeout(pauseWhileHidden, 0);
   };
@@ -352,7 +357,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
   };
 
   const changed = (path) => {
-    if (!path || !path.startsWith(SAVE + '/')) return;
+    if (!path || !path.startsWith(SAVE + '/') || path === SAVE + '/' + LINKED) return;
     q.dirty = true;
     if (q.recordingsChanged) q.recordingsChanged();
   };
@@ -381,6 +386,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
     FS.rename = function (from, to) {
       const result = rename.apply(this, arguments);
       changed(to);
+      // The save dialog moves the game's recording to its new name.
+      if (/\/record\.dat$/i.test(from) && /\.qfr$/i.test(to) && to.startsWith(SAVE + '/')) saved(to.slice(SAVE.length + 1));
       return result;
     };
   };
@@ -458,6 +465,131 @@ var Module = typeof Module != 'undefined' ? Module : {};
     changed(SAVE + '/' + name);
     syncWhenChanged();
     return name;
+  };
+
+  // ---- a recording in a link ------------------------------------------------
+
+  // A recording's address: the page's own, then "#play=" and the whole file
+  // in base64url (RFC 4648, section 5) without padding.
+  const base64url = (bytes) => {
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  };
+
+  // Strictly: the alphabet alone, a length whole bytes can have, and no
+  // stray bits in the last character (the one text for its bytes); null for
+  // anything else.
+  const fromBase64url = (text) => {
+    if (!/^[A-Za-z0-9_-]+$/.test(text) || text.length % 4 === 1) return null;
+    let binary;
+    try {
+      binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+    } catch (e) {
+      return null;
+    }
+    const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+    return base64url(bytes) === text ? bytes : null;
+  };
+  q.base64url = base64url;
+  q.fromBase64url = fromBase64url;
+
+  q.linkFor = (bytes) => location.href.replace(/#.*$/, '') + LINK_MARK + base64url(bytes);
+
+  // The recording of the page's own address, kept in memory (the file the
+  // program plays goes with the playback) until the player keeps it or
+  // leaves.
+  const link = { bytes: null, started: false };
+
+  // Before the program starts: a leftover of a tab closed during a linked
+  // playback goes; a link's recording is put where the program plays it
+  // first. A link that does not decode puts nothing there, and the game
+  // says "Invalid Playback File" as for any file it cannot play.
+  const takeLinkedRecording = () => {
+    try {
+      FS.unlink(SAVE + '/' + LINKED);
+    } catch (e) { /* none */ }
+    if (!location.hash.startsWith(LINK_MARK)) return;
+    Module.arguments.push(LINKED);
+    const bytes = fromBase64url(location.hash.slice(LINK_MARK.length));
+    if (!bytes) return;
+    try {
+      FS.writeFile(SAVE + '/' + LINKED, bytes);
+      link.bytes = bytes;
+    } catch (e) { /* a storage that keeps nothing: the game cannot open it */ }
+  };
+
+  // Once the program plays it, the player may keep it; once it is over,
+  // the address no longer plays it on a reload.
+  const linkedPlayback = (activity) => {
+    if (!link.bytes) return;
+    if (activity === 'playback' && !link.started) {
+      link.started = true;
+      element('keep').hidden = false;
+      note('This recording comes from a link: it is not among yours unless you keep it (Alt+K).');
+    } else if (activity === 'menus' && link.started && location.hash.startsWith(LINK_MARK)) {
+      history.replaceState(null, '', location.href.replace(/#.*$/, ''));
+    }
+  };
+
+  const keepLinked = () => {
+    if (!link.bytes || element('keep').hidden) return;
+    const name = q.addRecording('shared.qfr', link.bytes);
+    if (!name) {
+      note('The recording could not be kept: the browser refused its storage.');
+      return;
+    }
+    element('keep').hidden = true;
+    note(name + ' is now among your recordings: choose (P)layback in the menu to watch it again.');
+  };
+
+  // Copies a recording's address; where the browser allows no copying, the
+  // address is shown to be copied by hand.
+  const copyText = async (text) => {
+    try {
+      await navigator.clipboard.writeText(text);
+      return true;
+    } catch (e) {
+      const field = document.createElement('textarea');
+      field.value = text;
+      document.body.appendChild(field);
+      field.select();
+      let copied = false;
+      try {
+        copied = document.execCommand('copy');
+      } catch (e2) { /* not allowed either */ }
+      field.remove();
+      return copied;
+    }
+  };
+
+  const copyLink = async (name) => {
+    const bytes = q.readFile(name);
+    if (!bytes) {
+      note(name + ' is no longer among your recordings.');
+      return;
+    }
+    const address = q.linkFor(bytes);
+    if (await copyText(address)) {
+      note('The link to ' + name + ' is copied: it plays the recording in any browser, without storing it there.');
+      return;
+    }
+    note('Copy this link to ' + name + ': ');
+    const field = document.createElement('input');
+    field.readOnly = true;
+    field.value = address;
+    element('note').appendChild(field);
+    field.select();
+  };
+
+  // A game's recording just saved under a name: its link is one key away.
+  const lastSaved = { name: null };
+  const saved = (name) => {
+    lastSaved.name = name;
+    const share = element('share');
+    share.hidden = false;
+    share.title = 'Copy an address that plays ' + name + ' in any browser';
+    note(name + ' is saved among your recordings; Copy link (Alt+L) gives an address that plays it anywhere.');
   };
 
   // ---- the page around the game -------------------------------------------
@@ -546,6 +678,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
       row.appendChild(listButton('Keep', name, 'keep', () => { list.confirming = null; drawList(); }));
     } else {
       row.appendChild(listButton('Download', name, 'download', () => download(name)));
+      row.appendChild(listButton('Copy link', name, 'link', () => copyLink(name)));
       row.appendChild(listButton('Delete\u2026', name, 'delete', () => { list.confirming = name; drawList(); }));
     }
     return row;
@@ -614,6 +747,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
   const PAGE_KEYS = {
     KeyO: () => element('open').click(),
     KeyR: () => element('list').click(),
+    KeyK: () => element('keep').click(),
+    KeyL: () => element('share').click(),
   };
   const pageCommand = (event) =>
     event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey ? PAGE_KEYS[event.code] : undefined;
@@ -675,6 +810,13 @@ var Module = typeof Module != 'undefined' ? Module : {};
     }));
     element('file').addEventListener('cancel', focusGame);
     element('list').addEventListener('click', command(listRecordings));
+    element('keep').addEventListener('click', command(keepLinked));
+    element('share').addEventListener('click', command(async () => {
+      if (lastSaved.name && !element('share').hidden) await copyLink(lastSaved.name);
+    }));
+    // A link pasted into this tab is opened as a new page (which asks first
+    // in a game).
+    window.addEventListener('hashchange', () => { if (location.hash.startsWith(LINK_MARK)) location.reload(); });
     element('again').addEventListener('click', async () => {
       await q.synced();
       location.reload();
@@ -691,6 +833,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', wirePage);
   else wirePage();
 
+  Module.arguments = [];
   Module.locateFile = (path) => path;
   Module.print = (text) => console.log(text);
   Module.printErr = (text) => console.warn(text);
@@ -699,6 +842,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     FS.mkdir(GAME);
     FS.mkdir(SAVE);
     Promise.all([loadArchive(), loadSaves()]).then(() => {
+      takeLinkedRecording();
       watchSaves();
       removeRunDependency('quarryfall-files');
     });
