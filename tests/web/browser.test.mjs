@@ -188,6 +188,15 @@ test('a burst of 31 letters and Enter into the save dialog loses no key', async 
   await page.close();
 });
 
+// The file dialog an action opens. The browser is first told to hand the
+// dialog to the test, and the action comes only once it has been told.
+async function fileChooserAfter(page, action) {
+  const chooser = page.waitForFileChooser();
+  await page.evaluate(() => new Promise((done) => setTimeout(done, 200)));
+  await action();
+  return chooser;
+}
+
 test('after a page button, a download or a cancelled file dialog the keys are the game\'s again', async () => {
   const twin = runTwin(START + 'key h\nwait 2\nshot h.png\nkey d\nwait 2\nshot d.png\nkey space\nwait 2\n' +
                        'key enter\nwait 3\nshot sizes.png\n');
@@ -203,7 +212,7 @@ test('after a page button, a download or a cancelled file dialog the keys are th
   await waitForPicture(page, twin['h.png'], 'h.png');
   assert.equal(await page.$eval('#saved', (list) => list.hidden), true, 'the list stays open over the game');
   // A file dialog, cancelled.
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+  const chooser = await fileChooserAfter(page, () => page.click('#open'));
   await chooser.cancel();
   await page.keyboard.press('d');
   await waitForPicture(page, twin['d.png'], 'd.png');
@@ -241,7 +250,7 @@ test('the page\'s commands from the keyboard take no key the game reads', async 
   const dir = scratch();
   writeFileSync(join(dir.path, 'again.qfr'), desktopRecording());
   await page.keyboard.down('Alt');
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('KeyO')]);
+  const chooser = await fileChooserAfter(page, () => page.keyboard.press('KeyO'));
   await page.keyboard.up('Alt');
   await chooser.accept([join(dir.path, 'again.qfr')]);
   await page.waitForFunction(() => Module.quarryfall.recordings().includes('again.qfr'));
