@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "engine/engine_fixture.h"
-#include "screen/field_renderer.h"
 
 namespace {
 
@@ -50,8 +49,8 @@ TEST_F(BombTest, TheBombDrawTakesNothingWhileBombsAreOff) {
 TEST_F(BombTest, AVerticalBombDigsOutTheTopFourBlocksOfAColumn) {
     for (int y = 10; y < 20; ++y) settle(3, y);
     set_bomb({{3, 6}, {3, 7}, {3, 8}, {3, 9}}, 2);
-    handle_key(game, settings.keys[KEY_DROP]);
-    ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
+    press(settings.keys[KEY_DROP]);
+    ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
     for (int y = 10; y < 14; ++y) EXPECT_EQ(grid_cell(game.settled_grid, 3, y), 0) << y;
     for (int y = 14; y < 20; ++y) EXPECT_NE(grid_cell(game.settled_grid, 3, y), 0) << y;
     EXPECT_EQ(settled_count(), 6);
@@ -66,7 +65,7 @@ TEST_F(BombTest, ABombOverAnEmptyColumnFallsOutWithoutABlast) {
     int passes = 0;
     while (game.piece.is_bomb && passes < 10) {
         game.pending_step = STEP_FALL;
-        ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
+        ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
         ++passes;
     }
     EXPECT_EQ(passes, 3);
@@ -74,20 +73,25 @@ TEST_F(BombTest, ABombOverAnEmptyColumnFallsOutWithoutABlast) {
     EXPECT_EQ(settled_count(), 1);
 }
 
-TEST_F(BombTest, ABlastRestartsTheGravityClockAndShowsTheTile) {
+TEST_F(BombTest, ABlastRestartsTheGravityClockAndIsShownOnTheCell) {
+    use_clock();
+    std::vector<std::pair<int, int>> blasts;
+    game.calls.show_blast = [&](const Game&, int x, int y, unsigned wait_ms) {
+        blasts.emplace_back(x, y);
+        EXPECT_GT(wait_ms, 0u);
+        now += 20;  // the blast's wait
+    };
     settle(3, 10);
     set_bomb({{3, 8}, {3, 9}});
-    platform::delay_ms(1000);
+    now = 1000;
     game.fall_timer = 0;
     game.pending_step = STEP_FALL;
     fall_phase(game);
     EXPECT_EQ(grid_cell(game.settled_grid, 3, 10), 0);
     EXPECT_EQ(blocks(), (std::vector<XY>{{3, 9}}));
-    EXPECT_GT(game.fall_timer, 0u);
+    EXPECT_EQ(blasts, (std::vector<std::pair<int, int>>{{3, 10}}));
+    EXPECT_EQ(game.fall_timer, 1020u) << "read after the blast's wait";
     EXPECT_FALSE(game.landed);
-    // The frame on screen is the blast over cell (3, 10): 11 x 10 pixels.
-    const int left = 105 + 3 * 11, top = 1 + 10 * 10;
-    EXPECT_EQ(video_memory()[static_cast<std::size_t>(top * 320 + left + 4)], BLAST_TILE[0][4]);
 }
 
 struct TurnOutCase {
@@ -125,7 +129,7 @@ TEST_F(BombTest, ASideStepIntoABlockBlastsItInTheSamePass) {
     settle(4, 5);
     set_bomb({{2, 5}, {3, 5}});
     game.pending_move = MOVE_RIGHT;
-    ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
+    ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
     EXPECT_EQ(settled_count(), 0);
     EXPECT_EQ(blocks(), (std::vector<XY>{{3, 5}}));
     EXPECT_EQ(grid_cell(game.display_grid, 3, 5), BOMB_CELL);
@@ -137,7 +141,7 @@ TEST_F(BombTest, ABombUsedUpByASideStepNeverSettles) {
     settle(0, 19);
     set_bomb({{3, 5}});
     game.pending_move = MOVE_RIGHT;
-    ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
+    ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
     EXPECT_FALSE(any_bomb_cell_settled());
     EXPECT_EQ(settled_count(), 1);
     EXPECT_EQ(game.score, 1u);
@@ -177,37 +181,6 @@ TEST_F(BombTest, APivotBlockThatBlastsHandsThePivotOn) {
     fall_phase(game);
     EXPECT_EQ(blocks(), (std::vector<XY>{{3, 9}, {5, 9}}));
     EXPECT_EQ(game.piece.pivot, 1);
-}
-
-TEST_F(BombTest, ShowBlastTilesTheCellBoxOnTheDisplayOnly) {
-    struct Case {
-        int w, h, view;
-        int left, top, right, bottom;  // the cell (0, 0) box, inclusive
-    };
-    const Case cases[] = {
-        {10, 20, 0, 105, 1, 115, 10},
-        {10, 20, 2, 105, 190, 115, 199},
-        {5, 5, 0, 105, 1, 126, 40},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " view " << c.view);
-        game.field_width = static_cast<std::int16_t>(c.w);
-        game.field_height = static_cast<std::int16_t>(c.h);
-        clear_buffer(*pictures.game, 7);
-        show_blast(*pictures.game, c.view, c.w, c.h, 0, 0);
-        for (int y = c.top - 1; y <= std::min(c.bottom + 1, 199); ++y) {
-            for (int x = c.left - 1; x <= c.right + 1; ++x) {
-                std::uint8_t expected = 7;
-                if (x >= c.left && x <= c.right && y >= c.top && y <= c.bottom) {
-                    const std::uint8_t tile = BLAST_TILE[static_cast<std::size_t>((y - c.top) % 11)]
-                                                        [static_cast<std::size_t>((x - c.left) % 11)];
-                    if (tile != 0) expected = tile;
-                }
-                ASSERT_EQ(video_memory()[static_cast<std::size_t>(y * 320 + x)], expected) << x << "," << y;
-            }
-        }
-        for (std::uint8_t v : *pictures.game) ASSERT_EQ(v, 7);
-    }
 }
 
 }  // namespace

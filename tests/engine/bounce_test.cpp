@@ -32,23 +32,24 @@ protected:
 using Frame = std::tuple<std::uint32_t, int, int, int>;
 
 TEST_F(BounceTest, TheCourseOfAPieceOfHeightThree) {
+    use_clock();
     game.current_shape = 0;
     ASSERT_EQ(spawn_piece(game, game.spawn_column, SPAWN_ROW, 0), SpawnResult::PLACED);
     make_bouncing(game.piece, 3);
-    game.fall_timer = ticks_now();
+    game.fall_timer = now;
 
     std::vector<Frame> frames;
     std::uint32_t touched = 0;
     std::uint32_t locked = 0;
     for (int pass = 0; pass < 400 && locked == 0; ++pass) {
-        ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
+        ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
         if (game.score == 1) {
-            locked = ticks_now();
+            locked = now;
             break;
         }
-        if (touched == 0 && game.piece.bounces_left == 1) touched = ticks_now();
-        if (touched != 0) frames.emplace_back(ticks_now() - touched, row(), game.piece.bounces_left, game.piece.bounce_phase);
-        wait_phase(game);
+        if (touched == 0 && game.piece.bounces_left == 1) touched = now;
+        if (touched != 0) frames.emplace_back(now - touched, row(), game.piece.bounces_left, game.piece.bounce_phase);
+        wait_for_step();
     }
     EXPECT_EQ(touched, 20u * 15u);  // gravity brought it to the floor
     const std::vector<Frame> expected = {
@@ -109,8 +110,8 @@ TEST_F(BounceTest, TheBounceClockWaitsOneIntervalAndIgnoresRestingPieces) {
 
 TEST_F(BounceTest, ADropEndsAtTheNextTouchAndKeepsItsBonus) {
     set_bouncing_piece({{3, 5}, {4, 5}}, 3, 2, BOUNCE_PHASE_NONE);
-    handle_key(game, settings.keys[KEY_DROP]);
-    ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
+    press(settings.keys[KEY_DROP]);
+    ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
     EXPECT_EQ(row(), 19);
     EXPECT_EQ(game.piece.bounces_left, 1);
     EXPECT_EQ(game.piece.bounce_phase, BOUNCE_PHASE_RISING);
@@ -123,15 +124,15 @@ TEST_F(BounceTest, ATouchDuringARiseLeavesTheCountForTheNextBounce) {
     // Rising, one row up so far, when a drop brings it down to the floor.
     set_bouncing_piece({{3, 17}, {4, 17}}, 3, 0, BOUNCE_PHASE_RISING);
     game.bounce_rise_count = 1;
-    handle_key(game, settings.keys[KEY_DROP]);
-    ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
+    press(settings.keys[KEY_DROP]);
+    ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
     ASSERT_EQ(row(), 19);
     EXPECT_EQ(game.piece.bounces_left, -1);
     EXPECT_EQ(game.bounce_rise_count, 1);
 
     // It locks; the next bouncing piece's first bounce is one row short.
     game.pending_step = STEP_FALL;
-    ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
+    ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
     ASSERT_EQ(game.score, 2u);
     make_bouncing(game.piece, 3);
     EXPECT_EQ(game.bounce_rise_count, 1);
@@ -144,8 +145,8 @@ TEST_F(BounceTest, ATouchDuringARiseLeavesTheCountForTheNextBounce) {
 
 TEST_F(BounceTest, OneDownDuringARiseMovesDownAndTheRiseGoesOn) {
     set_bouncing_piece({{3, 10}, {4, 10}}, 3, 1, BOUNCE_PHASE_RISING);
-    handle_key(game, settings.keys[KEY_ONE_DOWN]);
-    ASSERT_EQ(play_pass(game, pictures), PassEnd::GO_ON);
+    press(settings.keys[KEY_ONE_DOWN]);
+    ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
     EXPECT_EQ(row(), 11);
     EXPECT_EQ(game.piece.bounce_phase, BOUNCE_PHASE_RISING);
 }

@@ -1,46 +1,25 @@
-// A game set up by hand for the engine tests: grids, the game screen's
-// pictures and calls, settings in a known state and a headless machine whose
-// clock the engine may read.
+// A game set up by hand for the rules' own tests: the engine alone, its
+// calls left empty (no machine, no pictures), settings in a known state. A
+// test that needs time gives the game a clock of its own, which stands
+// until the test moves it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/bounce.h"
 #include "engine/field.h"
 #include "engine/game.h"
+#include "engine/levels.h"
+#include "engine/pass.h"
 #include "engine/settings.h"
 #include "engine/shapes.h"
-#include "game/game_loop.h"
-#include "platform/headless/headless.h"
-#include "platform/platform.h"
-#include "screen/buffers.h"
-#include "screen/game_screen.h"
 
 using XY = std::pair<int, int>;
-
-// What the test's break handler throws when a script is used up.
-struct ScriptEnded : std::runtime_error {
-    ScriptEnded() : std::runtime_error("the key script is used up") {}
-};
-
-[[noreturn]] inline void throw_script_ended() { throw ScriptEnded{}; }
-
-inline void start_headless(std::string_view script_text) {
-    headless::Script script;
-    std::string error;
-    ASSERT_TRUE(headless::parse_script(script_text, script, error)) << error;
-    headless::start_machine(script);
-    platform::set_break_handler(throw_script_ended);
-}
-
-// The virtual clock in BIOS ticks; reading it lets no time pass.
-inline std::uint32_t ticks_now() { return static_cast<std::uint32_t>(headless::virtual_time() / 65536); }
 
 // The settings the engine tests start from: plain pieces, colour look.
 inline Settings test_settings() {
@@ -57,21 +36,14 @@ inline Settings test_settings() {
 
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        start_headless("wait 1000000\n");
-        game.config.settings = test_settings();
-        game.calls = drawn_pass_calls(pictures);
-    }
-    void TearDown() override { platform::set_break_handler(nullptr); }
+    void SetUp() override { game.config.settings = test_settings(); }
 
-    // An empty field of the given size with the pictures of a running game.
+    // An empty field of the given size, at level 1.
     void set_up_field(int width, int height) {
         game.field_width = static_cast<std::int16_t>(width);
         game.field_height = static_cast<std::int16_t>(height);
         allocate_grids(game);
         game.spawn_column = spawn_column(width);
-        pictures.game = allocate_screen_buffer();
-        pictures.background = allocate_screen_buffer();
         build_enabled_shapes(settings, game.enabled_shapes);
         seed_random(game.random, 1);
         game.level = 1;
@@ -79,6 +51,28 @@ protected:
         game.bounce_interval = 1;
         game.current_shape = 0;
         game.next_shape = 0;
+    }
+
+    // The game's clock from now on reads the test's `now`.
+    void use_clock() {
+        game.calls.clock = [this] { return now; };
+    }
+
+    // The wait of the game loop on the test's clock: it stands at a tick
+    // while gravity or the bounce clock may end the wait there, then moves
+    // on a tick.
+    void wait_for_step() {
+        for (;; ++now) {
+            if (gravity_due(game, now)) return;
+            if (bounce_clock(game, now)) return;
+        }
+    }
+
+    // What a key does to the game, with a used-up bomb's landing.
+    KeyEffect press(KeyCode code) {
+        const KeyEffect effect = apply_key(game, code);
+        if (effect == KeyEffect::BOMB_USED_UP) after_rest(game);
+        return effect;
     }
 
     // The falling piece at the given cells, block 1 first.
@@ -141,8 +135,8 @@ protected:
     }
 
     Game game;
-    GamePictures pictures;
     // The settings the game runs with.
     Settings& settings = game.config.settings;
+    // The tick the test's clock reads, once the game has it.
+    std::uint32_t now = 0;
 };
-

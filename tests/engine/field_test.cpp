@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_fixture.h"
-#include "platform/machine.h"
 
 namespace {
 

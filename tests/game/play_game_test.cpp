@@ -4,7 +4,7 @@
 // picture archive the background stays blank.
 #include <gtest/gtest.h>
 
-#include "engine/engine_fixture.h"
+#include "game/game_fixture.h"
 #include "game/game_loop.h"
 #include "support/temp_cwd.h"
 

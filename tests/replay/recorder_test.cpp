@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "game/game_loop.h"
+#include "engine/game.h"
 #include "replay/replay_support.h"
 #include "support/settings_file.h"
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/options_menu.h"
 #include "engine/settings.h"
 
 namespace {
@@ -41,16 +40,14 @@ TEST(RecordingFormat, KeysAreMarkedLowerCasedAndSevenBitsWide) {
     EXPECT_EQ(decode_scan_byte(0xCB), 0x14B);
 }
 
-TEST(RecordingFormat, AKeyOfCode128OrMoreCannotBeReplayedAndTheKeyBoxRefusesIt) {
+TEST(RecordingFormat, AKeyOfCode128OrMoreCannotBeReplayedAndIsNoActionKey) {
     // 0xE9 would come back as 'i', scan code 0x85 as 0x105.
     EXPECT_EQ(decode_key_byte(encode_key(0xE9)), 'i');
     EXPECT_EQ(decode_scan_byte(0x85 | KEY_MARK), 0x105);
-    Settings s;
-    set_default_settings(s);
-    EXPECT_FALSE(key_assignable(0xE9, s));
-    EXPECT_FALSE(key_assignable(EXTENDED_KEY + 0x85, s));
-    EXPECT_TRUE(key_assignable('s', s));
-    EXPECT_TRUE(key_assignable(EXTENDED_KEY + 0x47, s));  // Home
+    EXPECT_FALSE(action_key_possible(0xE9));
+    EXPECT_FALSE(action_key_possible(EXTENDED_KEY + 0x85));
+    EXPECT_TRUE(action_key_possible('s'));
+    EXPECT_TRUE(action_key_possible(EXTENDED_KEY + 0x47));  // Home
 }
 
 TEST(RecordingFormat, TheHeaderIsLaidOutFieldByFieldLittleEndian) {

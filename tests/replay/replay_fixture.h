@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "game/game_loop.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "replay/playback.h"
@@ -77,17 +76,6 @@ protected:
         InTempDir::TearDown();
     }
 
-    // Plays a recorded game from the script, kept as name; what it left.
-    GameResult record(const std::string& script, const std::string& name) const {
-        start_replay_script(script);
-        HighScoreTable high_scores{};
-        GameResult result;
-        const GameConfig config{settings, false, true};
-        play_game(config, level_fall_delay(settings.start_level), ImageSpan{}, high_scores, result);
-        std::filesystem::rename("record.dat", name);
-        return result;
-    }
-
     // A replay with nobody watching, as `quarryfall-headless replay` runs it.
     static PlaybackOutcome replay_unwatched(const std::string& name, ReplayMode mode = ReplayMode::FRAMES) {
         start_replay_script("wait 4000000000\n");
@@ -101,6 +89,6 @@ protected:
         EXPECT_THROW(run_playback(name.c_str(), PlaybackOptions{}, ImageSpan{}), ReplayScriptRanOut);
     }
 
-    // The settings the recorded games are played with.
+    // The settings the recordings are made with.
     Settings settings;
 };

@@ -347,4 +347,37 @@ TEST_F(RenderFlash, NoFlashRowLeavesTheDisplayAloneAndDoesNotWait) {
     EXPECT_EQ(std::count(screen.begin(), screen.end(), FLASH_COLOUR), 0);
 }
 
+// A bomb's blast over cell (0, 0): the tile repeated over the cell's box on
+// the display, the frame it is drawn over left as it was.
+TEST(ShowBlast, TilesTheCellBoxOnTheDisplayOnly) {
+    headless::start_machine(headless::Script{});
+    struct Case {
+        int w, h, view;
+        int left, top, right, bottom;  // the cell (0, 0) box, inclusive
+    };
+    const Case cases[] = {
+        {10, 20, 0, 105, 1, 115, 10},
+        {10, 20, 2, 105, 190, 115, 199},
+        {5, 5, 0, 105, 1, 126, 40},
+    };
+    ScreenBuffer frame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " view " << c.view);
+        frame.fill(7);
+        show_blast(frame, c.view, c.w, c.h, 0, 0);
+        for (int y = c.top - 1; y <= std::min(c.bottom + 1, 199); ++y) {
+            for (int x = c.left - 1; x <= c.right + 1; ++x) {
+                std::uint8_t expected = 7;
+                if (x >= c.left && x <= c.right && y >= c.top && y <= c.bottom) {
+                    const std::uint8_t tile = BLAST_TILE[static_cast<std::size_t>((y - c.top) % 11)]
+                                                        [static_cast<std::size_t>((x - c.left) % 11)];
+                    if (tile != 0) expected = tile;
+                }
+                ASSERT_EQ(video_memory()[static_cast<std::size_t>(y * 320 + x)], expected) << x << "," << y;
+            }
+        }
+        for (std::uint8_t v : frame) ASSERT_EQ(v, 7);
+    }
+}
+
 }  // namespace

@@ -23,13 +23,11 @@
 #include <string_view>
 #include <vector>
 
-#include "game/game_loop.h"
 #include "platform/file_places.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/replay_report.h"
 #include "platform/platform.h"
-#include "replay/headless_replay.h"
 #include "shell/program.h"
-#include "shell/screens.h"
 
 namespace {
 
@@ -40,23 +38,13 @@ int usage() {
     return 2;
 }
 
-std::string snapshot_json(const GameSnapshot& s) {
-    return ",\"score\":" + std::to_string(s.score) + ",\"lines\":" + std::to_string(s.lines_cleared) +
-           ",\"level\":" + std::to_string(s.level) + ",\"field_width\":" + std::to_string(s.field_width) +
-           ",\"field_height\":" + std::to_string(s.field_height) + ",\"settled\":\"" + hex_cells(s.settled) + "\"";
-}
-
 // The run's session, for the report at its end: the program ends from
 // inside a wait (the script's end, a break) without coming back here.
 const Session* reported_session = nullptr;
 
 // At the end of the run, whichever way it ends.
 void print_last_game() {
-    const GameResult& last = reported_session->last_game;
-    const char* end = !last.finished ? "none" : last.game_over ? "game_over" : "quit";
-    const std::string line = std::string("{\"last_game\":\"") + end + "\"" + snapshot_json(last.at_end) +
-                             ",\"keys_after_bomb_loss\":" +
-                             std::to_string(last.recording_limits.keys_after_bomb_loss) + "}\n";
+    const std::string line = last_game_json(reported_session->last_game) + "\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }

@@ -1,21 +1,31 @@
-# The game for the browser, built with emscripten (emcmake cmake): the game's
-# code, the platform layer's shared parts and the web back-end, linked into
-# quarryfall.js and quarryfall.wasm; tools/build-web.sh puts them into the
-# site with the page and the archive. Nothing else of the project is built
+# The game for the browser, built with emscripten (emcmake cmake): the
+# game's layers, the platform layer's shared parts and the web back-end,
+# linked into quarryfall.js and quarryfall.wasm; tools/build-web.sh puts them
+# into the site with the page and the archive. Nothing else of the project is built
 # this way: the archive is drawn by the native tool.
 set(QF_WEB_DIR ${PROJECT_SOURCE_DIR}/src/platform/web)
 
+# The shared parts of the machine, and the web back-end under them.
 file(GLOB QF_PLATFORM_COMMON CONFIGURE_DEPENDS src/platform/*.cpp)
 # Screenshots are the desktop's; the page has no libpng.
 list(FILTER QF_PLATFORM_COMMON EXCLUDE REGEX "/png_writer\\.cpp$")
+add_library(qf_platform_common STATIC ${QF_PLATFORM_COMMON})
+target_include_directories(qf_platform_common PUBLIC src)
+target_link_libraries(qf_platform_common PUBLIC qf_machine PRIVATE qf_warnings)
 file(GLOB QF_PLATFORM_WEB CONFIGURE_DEPENDS ${QF_WEB_DIR}/*.cpp)
-file(GLOB QF_GAME_SOURCES CONFIGURE_DEPENDS
-  src/engine/*.cpp src/game/*.cpp src/replay/*.cpp src/screen/*.cpp src/shell/*.cpp src/scores/*.cpp)
+list(FILTER QF_PLATFORM_WEB EXCLUDE REGEX "/main\\.cpp$")
+add_library(qf_platform_web STATIC ${QF_PLATFORM_WEB})
+target_link_libraries(qf_platform_web PUBLIC qf_platform_common PRIVATE qf_warnings)
 
-add_executable(quarryfall ${QF_GAME_SOURCES} ${QF_PLATFORM_COMMON} ${QF_PLATFORM_WEB})
-set_target_properties(quarryfall PROPERTIES SUFFIX ".js")
-target_include_directories(quarryfall PRIVATE src)
-target_link_libraries(quarryfall PRIVATE qf_warnings)
+# The game's layers, the same libraries as on the desktop (src/layers.cmake).
+qf_add_layer_libraries()
+
+add_executable(quarryfall ${QF_WEB_DIR}/main.cpp)
+set_target_properties(quarryfall PROPERTIES SUFFIX ".js" QF_BACKEND qf_platform_web)
+# The page calls some of the back-end's functions itself (EMSCRIPTEN_KEEPALIVE),
+# which nothing in the program calls: the back-end is linked whole.
+target_link_libraries(quarryfall PRIVATE qf_shell -Wl,--whole-archive qf_platform_web -Wl,--no-whole-archive
+  qf_warnings)
 # The game's loops wait as under DOS; ASYNCIFY lets such a wait give the
 # browser its turn (emscripten_sleep) and carry on where it was.
 target_link_options(quarryfall PRIVATE

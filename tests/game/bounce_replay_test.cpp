@@ -7,6 +7,7 @@
 
 #include "engine/bounce.h"
 #include "engine/field.h"
+#include "game/game_loop.h"
 #include "replay/replay_fixture.h"
 
 namespace {
@@ -48,6 +49,17 @@ protected:
         InProcessReplay::SetUp();
         settings.bouncing = 1;
         settings.start_level = 0;  // 20 ticks a row: time for three touches before the piece locks
+    }
+
+    // Plays a recorded game from the script, kept as name; what it left.
+    GameResult record(const std::string& script, const std::string& name) const {
+        start_replay_script(script);
+        HighScoreTable high_scores{};
+        GameResult result;
+        const GameConfig config{settings, false, true};
+        play_game(config, level_fall_delay(settings.start_level), ImageSpan{}, high_scores, result);
+        std::filesystem::rename("record.dat", name);
+        return result;
     }
 
     // The events after the first spawn event of a 10 x 20 recording.

@@ -1,4 +1,4 @@
-#include "replay/headless_replay.h"
+#include "platform/headless/replay_report.h"
 
 namespace {
 
@@ -44,6 +44,16 @@ std::string outcome_json(const PlaybackOutcome& outcome, std::string_view file_n
     field("settled", "\"" + hex_cells(outcome.settled) + "\"");
     field("file", json_string(file_name));
     return json + "}";
+}
+
+std::string last_game_json(const GameResult& last) {
+    const char* end = !last.finished ? "none" : last.game_over ? "game_over" : "quit";
+    const GameSnapshot& s = last.at_end;
+    return std::string("{\"last_game\":\"") + end + "\",\"score\":" + std::to_string(s.score) +
+           ",\"lines\":" + std::to_string(s.lines_cleared) + ",\"level\":" + std::to_string(s.level) +
+           ",\"field_width\":" + std::to_string(s.field_width) + ",\"field_height\":" +
+           std::to_string(s.field_height) + ",\"settled\":\"" + hex_cells(s.settled) +
+           "\",\"keys_after_bomb_loss\":" + std::to_string(last.recording_limits.keys_after_bomb_loss) + "}";
 }
 
 std::string json_string(std::string_view text) {
