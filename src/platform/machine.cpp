@@ -154,17 +154,10 @@ PollWatch& poll_watch() {
     return watch;
 }
 
-// An entry is its three bytes and nothing between them.
-static_assert(sizeof(DacEntry) == 3);
-
-bool same_dac(const std::array<DacEntry, 256>& a, const std::array<DacEntry, 256>& b) {
-    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
-}
-
 // The picture the display shows is the one the watch holds.
 bool same_picture(const PollWatch& watch, const Display& d) {
     if (d.undrawn) return watch.undrawn && watch.undrawn_picture == d.undrawn_picture;
-    return !watch.undrawn && watch.mode == d.mode && watch.video == d.video && same_dac(watch.dac, d.dac);
+    return !watch.undrawn && watch.mode == d.mode && watch.video == d.video && watch.dac == d.dac;
 }
 
 void watch_picture(PollWatch& watch, const Display& d) {

@@ -16,12 +16,14 @@ constexpr int TEXT_ROWS = 25;
 struct TextCell {
     char character = ' ';
     std::uint8_t colour = 7;
+    bool operator==(const TextCell&) const = default;
 };
 
 struct TextConsole {
     std::array<TextCell, TEXT_COLUMNS * TEXT_ROWS> cells{};
     int row = 0, column = 0;
     std::uint8_t colour = 7;
+    bool operator==(const TextConsole&) const = default;
 };
 
 struct Display {

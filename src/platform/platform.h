@@ -66,6 +66,7 @@ void show_undrawn_picture(std::span<const std::uint8_t> description);
 
 struct DacEntry {
     std::uint8_t red = 0, green = 0, blue = 0;  // 0..63
+    bool operator==(const DacEntry&) const = default;
 };
 
 void set_dac_entry(std::uint8_t index, DacEntry colour);

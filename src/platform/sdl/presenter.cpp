@@ -34,24 +34,10 @@ ScreenCopy& screen_copy() {
     return copy;
 }
 
-bool same_dac(const std::array<DacEntry, 256>& a, const std::array<DacEntry, 256>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), [](DacEntry x, DacEntry y) {
-        return x.red == y.red && x.green == y.green && x.blue == y.blue;
-    });
-}
-
-bool same_console(const TextConsole& a, const TextConsole& b) {
-    return a.row == b.row && a.column == b.column &&
-           std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(),
-                      [](TextCell x, TextCell y) {
-                          return x.character == y.character && x.colour == y.colour;
-                      });
-}
-
 bool screen_differs(const ScreenCopy& copy, const Display& d) {
     if (!copy.shown || copy.stale || copy.mode != d.mode) return true;
-    if (d.mode == MODE_GRAPHICS) return copy.video != d.video || !same_dac(copy.dac, d.dac);
-    return !same_console(copy.console, d.console);
+    if (d.mode == MODE_GRAPHICS) return copy.video != d.video || copy.dac != d.dac;
+    return copy.console != d.console;
 }
 
 Clock::time_point next_present_time(const ScreenCopy& copy) {

@@ -57,22 +57,10 @@ bool same_bytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b
     return true;
 }
 
-bool same_dac(const std::array<DacEntry, 256>& a, const std::array<DacEntry, 256>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), [](DacEntry x, DacEntry y) {
-        return x.red == y.red && x.green == y.green && x.blue == y.blue;
-    });
-}
-
-bool same_console(const TextConsole& a, const TextConsole& b) {
-    return a.row == b.row && a.column == b.column &&
-           std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(),
-                      [](TextCell x, TextCell y) { return x.character == y.character && x.colour == y.colour; });
-}
-
 bool differs(const ShownPicture& picture, const Display& d) {
     if (!picture.shown || picture.mode != d.mode) return true;
-    if (d.mode == MODE_GRAPHICS) return !same_bytes(picture.video, d.video) || !same_dac(picture.dac, d.dac);
-    return !same_console(picture.console, d.console);
+    if (d.mode == MODE_GRAPHICS) return !same_bytes(picture.video, d.video) || picture.dac != d.dac;
+    return picture.console != d.console;
 }
 
 void draw_graphics(ShownPicture& picture) {
