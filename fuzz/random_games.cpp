@@ -29,8 +29,8 @@ RandomGame random_game(std::uint32_t seed) {
         for (const char* move : {"left", "right", "down", "up", "space"}) keys.push_back(move);
     if (pick(0, 3) == 0) {
         // Redefined keys: One Down on 's', Rotate on 'k'.
-        s.keys[KEY_ONE_DOWN] = 's';
-        s.keys[KEY_ROTATE] = 'k';
+        s.keys[ACTION_ONE_DOWN] = 's';
+        s.keys[ACTION_ROTATE] = 'k';
         keys.insert(keys.end(), {"s", "s", "k", "k"});
     }
     game.practice = pick(0, 1) == 1;

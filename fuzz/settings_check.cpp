@@ -100,7 +100,7 @@ std::string check_dropped_pieces(Game& game) {
     if (!spawn_first_piece(game)) return {};
     std::uint32_t score = 0;
     for (int piece = 0; piece < DROPPED_PIECES; ++piece) {
-        apply_key(game, game.config.settings.keys[KEY_DROP]);
+        apply_key(game, game.config.settings.keys[ACTION_DROP]);
         game.drop_active = true;  // whichever action the key also has
         if (advance_pass(game) == PassEnd::GAME_OVER) return {};
         for (int k = 1; k <= game.piece.block_count; ++k) {

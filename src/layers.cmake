@@ -9,9 +9,10 @@ set(QF_LAYERS engine screen replay scores game shell)
 
 # What each folder may use besides itself: layers, "platform" (the machine's
 # contract and the shared parts behind it, src/platform/*), or one header.
-# The engine uses no other layer: the rules read and write file records
-# through one header of the platform, which is all inline.
-set(QF_LAYER_USES_engine platform/little_endian.h)
+# The engine uses no other layer, only two headers of the platform, which
+# are all inline: the little-endian readers and writers of file records, and
+# the keyboard's codes.
+set(QF_LAYER_USES_engine platform/little_endian.h platform/key_codes.h)
 set(QF_LAYER_USES_screen engine platform)
 set(QF_LAYER_USES_replay screen engine platform)
 set(QF_LAYER_USES_scores screen engine platform)
@@ -32,7 +33,7 @@ set(QF_PROGRAM_FILES
 # What the other folders of the project may use of src/, beside their own
 # files, the tests' helpers and tools/make_archive: a test folder mirrors the
 # folder it tests and runs on the headless machine.
-set(QF_TESTS_USE_engine engine platform/little_endian.h)
+set(QF_TESTS_USE_engine engine ${QF_LAYER_USES_engine})
 foreach(layer IN ITEMS screen replay scores game shell)
   set(QF_TESTS_USE_${layer} ${layer} ${QF_LAYER_USES_${layer}} platform/headless)
 endforeach()

@@ -198,12 +198,12 @@ bool gravity_due(Game& game, std::uint32_t now) {
 KeyEffect apply_key(Game& game, KeyCode code) {
     const Settings& settings = game.config.settings;
     apply_movement_keys(game, code);
-    if (code == settings.keys[KEY_ROTATE] && game.current_shape != SQUARE_SHAPE)
+    if (code == settings.keys[ACTION_ROTATE] && game.current_shape != SQUARE_SHAPE)
         return rotate_piece(game) ? KeyEffect::BOMB_USED_UP : KeyEffect::NONE;
     if (code == KEY_QUIT || code == KEY_ESC) return KeyEffect::QUIT;
     if (code == KEY_VIEW) {
         turn_view(game);
-    } else if (code == settings.keys[KEY_ONE_DOWN]) {
+    } else if (code == settings.keys[ACTION_ONE_DOWN]) {
         one_down(game);
     } else if (code == KEY_PAUSE) {
         return KeyEffect::PAUSE;
@@ -216,9 +216,9 @@ KeyEffect apply_key(Game& game, KeyCode code) {
 
 void apply_movement_keys(Game& game, KeyCode code) {
     const Settings& settings = game.config.settings;
-    if (code == settings.keys[KEY_RIGHT]) game.pending_move = MOVE_RIGHT;
-    if (code == settings.keys[KEY_LEFT]) game.pending_move = MOVE_LEFT;
-    if (code == settings.keys[KEY_DROP]) {
+    if (code == settings.keys[ACTION_RIGHT]) game.pending_move = MOVE_RIGHT;
+    if (code == settings.keys[ACTION_LEFT]) game.pending_move = MOVE_LEFT;
+    if (code == settings.keys[ACTION_DROP]) {
         game.drop_active = true;
         game.drop_bonus = true;
     }

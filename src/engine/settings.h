@@ -11,7 +11,6 @@
 #include "engine/keys.h"
 
 constexpr int SHAPE_COUNT = 31;
-constexpr int ACTION_KEY_COUNT = 5;
 constexpr std::size_t SETTINGS_BYTES = 90;
 
 // The field sizes every part of the game can take: the dimensions screen
@@ -23,8 +22,6 @@ constexpr int PRACTICE_MIN_HEIGHT = 5;
 constexpr int PRACTICE_MAX_HEIGHT = 25;
 
 constexpr int MAX_STARTING_ROWS = 4;
-
-enum ActionKey { KEY_LEFT = 0, KEY_RIGHT = 1, KEY_DROP = 2, KEY_ROTATE = 3, KEY_ONE_DOWN = 4 };
 
 // Keys the game keeps for itself: 'q', 'p' and Esc.
 constexpr std::array<KeyCode, 3> RESERVED_KEYS = {KEY_QUIT, KEY_PAUSE, KEY_ESC};

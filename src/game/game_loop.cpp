@@ -87,15 +87,11 @@ void wait_phase(Game& game) {
 
 PassEnd key_phase(Game& game, Recorder& recorder) {
     if (!platform::key_waiting()) return PassEnd::GO_ON;
-    const KeyCode character = lower_case_key(platform::read_key());
-    record_key_event(recorder, game, static_cast<std::uint8_t>(character));
-    KeyCode code = character;
-    if (character == 0) {
-        const std::uint8_t scan = platform::read_key();
-        record_scan_byte(recorder, scan);
-        code = static_cast<KeyCode>(EXTENDED_KEY + scan);
-    }
-    return handle_key(game, code);
+    const platform::Key key = platform::read_whole_key_lower_cased();
+    // An extended key is recorded as its 0, then its scan code.
+    record_key_event(recorder, game, key.extended ? 0 : key.code);
+    if (key.extended) record_scan_byte(recorder, key.code);
+    return handle_key(game, platform::key_code_of(key));
 }
 
 PassEnd handle_key(Game& game, KeyCode code) {

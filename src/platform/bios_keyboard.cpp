@@ -17,9 +17,9 @@ struct NamedKey {
 // A keypad with Num Lock off names its keys as the cursor keys, so the
 // browser gives them here too, as the PC's second set of cursor keys.
 constexpr NamedKey NAMED_KEYS[] = {
-    {"enter", "Enter", {13, 0}},          {"esc", "Escape", {27, 0}},
-    {"tab", "Tab", {9, 0}},               {"backspace", "Backspace", {8, 0}},
-    {"space", " ", {' ', 0}},             {"up", "ArrowUp", {0, SCAN_UP}},
+    {"enter", "Enter", {KEY_ENTER, 0}},   {"esc", "Escape", {KEY_ESC, 0}},
+    {"tab", "Tab", {KEY_TAB, 0}},         {"backspace", "Backspace", {KEY_BACKSPACE, 0}},
+    {"space", " ", {KEY_SPACE, 0}},       {"up", "ArrowUp", {0, SCAN_UP}},
     {"down", "ArrowDown", {0, SCAN_DOWN}}, {"left", "ArrowLeft", {0, SCAN_LEFT}},
     {"right", "ArrowRight", {0, SCAN_RIGHT}}, {"home", "Home", {0, SCAN_HOME}},
     {"end", "End", {0, SCAN_END}},        {"pgup", "PageUp", {0, SCAN_PGUP}},
@@ -55,10 +55,9 @@ std::optional<BiosKey> bios_key_for_browser_key(std::string_view key) {
 }
 
 std::optional<BiosKey> bios_key_for_code(std::uint16_t code) {
-    constexpr std::uint16_t EXTENDED = 0x100;
-    if (code == 0 || code == EXTENDED || code > EXTENDED + 0xFF) return std::nullopt;
-    if (code < EXTENDED) return BiosKey{static_cast<std::uint8_t>(code), 0};
-    return BiosKey{0, static_cast<std::uint8_t>(code - EXTENDED)};
+    if (code == 0 || code == EXTENDED_KEY || code > EXTENDED_KEY + 0xFF) return std::nullopt;
+    if (code < EXTENDED_KEY) return BiosKey{static_cast<std::uint8_t>(code), 0};
+    return BiosKey{0, static_cast<std::uint8_t>(code - EXTENDED_KEY)};
 }
 
 bool type_ahead_push(TypeAhead& buffer, BiosKey key) {

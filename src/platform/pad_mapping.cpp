@@ -8,13 +8,6 @@
 namespace platform {
 namespace {
 
-constexpr std::uint16_t KEY_ENTER = 13, KEY_ESC = 27, KEY_PAUSE = 'p', KEY_VIEW = 'r';
-
-// The five action keys in the order the settings keep them.
-constexpr std::size_t ACTION_LEFT = 0, ACTION_RIGHT = 1, ACTION_DROP = 2, ACTION_ROTATE = 3, ACTION_ONE_DOWN = 4;
-
-std::uint16_t extended(std::uint8_t scan) { return static_cast<std::uint16_t>(0x100 + scan); }
-
 // How far the stick is pushed towards the direction (negative: away).
 int push_towards(PadDirection direction, int x, int y) {
     switch (direction) {
@@ -35,10 +28,10 @@ bool same_hold(const PadHold& a, const PadHold& b) {
 std::uint16_t pad_direction_key(PadDirection direction, const std::optional<ActionKeys>& keys) {
     if (!keys) {
         switch (direction) {
-        case PadDirection::UP: return extended(SCAN_UP);
-        case PadDirection::DOWN: return extended(SCAN_DOWN);
-        case PadDirection::LEFT: return extended(SCAN_LEFT);
-        case PadDirection::RIGHT: return extended(SCAN_RIGHT);
+        case PadDirection::UP: return extended_key(SCAN_UP);
+        case PadDirection::DOWN: return extended_key(SCAN_DOWN);
+        case PadDirection::LEFT: return extended_key(SCAN_LEFT);
+        case PadDirection::RIGHT: return extended_key(SCAN_RIGHT);
         }
     }
     switch (direction) {

@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "key_codes.h"
+
 namespace platform {
 
 // ---- Video (INT 10h) ------------------------------------------------------
@@ -85,18 +87,33 @@ bool key_waiting();
 // and the next call returns its scan code.
 std::uint8_t read_key();
 
-// Scan codes of the extended keys the game knows.
-constexpr std::uint8_t SCAN_UP = 0x48, SCAN_DOWN = 0x50, SCAN_LEFT = 0x4B,
-                       SCAN_RIGHT = 0x4D, SCAN_HOME = 0x47, SCAN_END = 0x4F,
-                       SCAN_PGUP = 0x49, SCAN_PGDN = 0x51, SCAN_INS = 0x52,
-                       SCAN_DEL = 0x53, SCAN_F1 = 0x3B;  // F1..F10 = 3Bh..44h
+// A whole key, as one or two reads give it: an ordinary key's character, or
+// an extended key's scan code (key_codes.h names both).
+struct Key {
+    bool extended = false;
+    std::uint8_t code = 0;
+};
+inline Key read_whole_key() {
+    const std::uint8_t character = read_key();
+    if (character == 0) return {true, read_key()};
+    return {false, character};
+}
+// Its code as the settings keep the action keys.
+inline KeyCode key_code_of(Key key) { return key.extended ? extended_key(key.code) : key.code; }
+// The same, a letter in lower case, as the menus compare keys.
+inline Key read_whole_key_lower_cased() {
+    Key key = read_whole_key();
+    if (!key.extended) key.code = static_cast<std::uint8_t>(lower_case_key(key.code));
+    return key;
+}
+// Whatever was typed before: a dialog that asks a question starts afresh.
+inline void discard_waiting_keys() {
+    while (key_waiting()) read_key();
+}
 
 // ---- A gamepad, typing into the type-ahead buffer ---------------------------
 
-// The five action keys as the settings keep them (a character, or 0x100 plus
-// the scan code of an extended key), in the order Left, Right, Drop, Rotate,
-// One Down.
-using ActionKeys = std::array<std::uint16_t, 5>;
+// The five action keys as the settings keep them (ActionKeys, key_codes.h).
 
 // Like a joystick driver that stuffs the BIOS type-ahead buffer, a pad types
 // the codes the keyboard would. While a game or a playback runs, the program

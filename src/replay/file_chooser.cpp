@@ -54,22 +54,6 @@ std::vector<std::string> list_playback_files() {
     return files;
 }
 
-void discard_waiting_keys() {
-    while (platform::key_waiting()) platform::read_key();
-}
-
-struct ChooserKey {
-    bool extended = false;
-    std::uint8_t code = 0;
-};
-
-ChooserKey read_chooser_key() {
-    const std::uint8_t character = platform::read_key();
-    if (character == 0) return {true, platform::read_key()};
-    return {false, character >= 'A' && character <= 'Z' ? static_cast<std::uint8_t>(character - 'A' + 'a')
-                                                         : character};
-}
-
 void draw_windows(ScreenBuffer& work, std::uint8_t list_frame, std::uint8_t name_frame) {
     fill_rect(90, 58, 232, 120, 0, work);
     frame_rect(90, 58, 232, 120, list_frame, work);
@@ -165,12 +149,12 @@ std::string choose(Chooser& chooser, ScreenBuffer& work, const ScreenBuffer& men
         if (chooser.files.empty()) {
             draw_text(107, 60, "No Qfr Files Found", work, NONE_FOUND_COLOUR);
             copy_buffer(video_memory(), work);
-            read_chooser_key();
+            platform::read_whole_key();
             return {};
         }
         draw_list(chooser, work);
         copy_buffer(video_memory(), work);
-        const ChooserKey key = read_chooser_key();
+        const platform::Key key = platform::read_whole_key_lower_cased();
         if (key.extended) {
             move_in_list(chooser, key.code);
             continue;
@@ -199,7 +183,7 @@ std::string choose(Chooser& chooser, ScreenBuffer& work, const ScreenBuffer& men
 
 void run_playback_chooser(const ScreenBuffer& menu_background, std::array<char, 80>& name) {
     const OwnedScreenBuffer work = take_screen_buffer();
-    discard_waiting_keys();
+    platform::discard_waiting_keys();
     Chooser chooser;
     chooser.files = list_playback_files();
     const std::string chosen = choose(chooser, *work, menu_background);

@@ -402,12 +402,12 @@ Next apply_key_event(Playback& pb) {
 
 // The watcher's key: stop, speed or pause.
 void watcher_key(Playback& pb) {
-    const std::uint8_t character = platform::read_key();
-    if (character == KEY_QUIT || character == KEY_ESC) {
+    const platform::Key key = platform::read_whole_key();
+    if (key.extended) {
+        pb.game.fall_delay = watcher_speed(pb.game.fall_delay, key.code);
+    } else if (key.code == KEY_QUIT || key.code == KEY_ESC) {
         finish(pb, PlaybackEnd::WATCHER_QUIT);
-    } else if (character == 0) {
-        pb.game.fall_delay = watcher_speed(pb.game.fall_delay, platform::read_key());
-    } else if (character == KEY_PAUSE) {
+    } else if (key.code == KEY_PAUSE) {
         // The key that ends the pause is read as the next watcher key.
         while (!platform::key_waiting()) {
         }

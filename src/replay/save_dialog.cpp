@@ -23,20 +23,6 @@ constexpr int INPUT_COLUMN = 26, INPUT_ROW = 26;
 constexpr std::uint8_t BOX_COLOUR = 0, BOX_FRAME_COLOUR = 15;
 constexpr std::uint8_t FIRST_LINE_COLOUR = 9, SECOND_LINE_COLOUR = 10;
 
-void discard_waiting_keys() {
-    while (platform::key_waiting()) platform::read_key();
-}
-
-// One key, lower-cased; an extended key (0 and its scan code) gives 0.
-std::uint8_t read_lowered_key() {
-    const std::uint8_t character = platform::read_key();
-    if (character == 0) {
-        platform::read_key();
-        return 0;
-    }
-    return static_cast<std::uint8_t>(lower_case_key(character));
-}
-
 void draw_box(ScreenBuffer& work, const ScreenBuffer& menu_background, std::string_view first,
               std::string_view second) {
     copy_buffer(work, menu_background);
@@ -69,18 +55,19 @@ bool is_safe_name(std::string_view file_name) {
 // Asks "Overwrite? Y/N"; true for 'y'.
 bool overwrite_confirmed(ScreenBuffer& work, const ScreenBuffer& menu_background) {
     show_box(work, menu_background, " File already exists ", "Overwrite? Y/N");
-    discard_waiting_keys();
+    platform::discard_waiting_keys();
     for (;;) {
-        const std::uint8_t key = read_lowered_key();
-        if (key == 'y') return true;
-        if (key == 'n') return false;
+        const platform::Key key = platform::read_whole_key_lower_cased();
+        if (key.extended) continue;
+        if (key.code == 'y') return true;
+        if (key.code == 'n') return false;
     }
 }
 
 void report_invalid_name(ScreenBuffer& work, const ScreenBuffer& menu_background) {
     show_box(work, menu_background, " Invalid Filename  ", " Can not open file ");
-    discard_waiting_keys();
-    read_lowered_key();
+    platform::discard_waiting_keys();
+    platform::read_whole_key();
 }
 
 enum class SaveStep { ASK_AGAIN, DONE };
@@ -139,7 +126,7 @@ bool save_playback_dialog(const ScreenBuffer& menu_background, const platform::F
     const OwnedScreenBuffer work = take_screen_buffer();
     for (;;) {
         draw_box(*work, menu_background, "Save Playback To :    ", "Enter filename");
-        discard_waiting_keys();
+        platform::discard_waiting_keys();
         copy_buffer(video_memory(), *work);
         std::array<char, 80> typed{};
         if (read_line(typed, SAVE_NAME_MAX, "", INPUT_CURSOR, INPUT_COLUMN, INPUT_ROW, video_memory(), *work) ==

@@ -23,14 +23,6 @@ constexpr std::uint32_t PULSE_TICKS = 2;
 
 constexpr std::string_view TABLE_HEADER = "                     Score  Dimensions  Start End";
 
-void discard_waiting_keys() {
-    while (platform::key_waiting()) platform::read_key();
-}
-
-void read_any_key() {
-    if (platform::read_key() == 0) platform::read_key();
-}
-
 // Width, height and levels are single bytes, shown as signed numbers.
 int as_signed(std::uint8_t value) { return static_cast<std::int8_t>(value); }
 
@@ -85,7 +77,7 @@ void enter_high_score_name(ScreenBuffer& game_buffer, HighScoreName& name) {
     draw_text(105, 109, "YOU GOT A HIGH SCORE! ", game_buffer, 9);
     draw_text(115, 117, "Enter your name", game_buffer, 10);
     copy_buffer(video_memory(), game_buffer);
-    discard_waiting_keys();
+    platform::discard_waiting_keys();
     // However the input ends, what was typed is the name; it may be empty.
     std::array<char, HIGH_SCORE_NAME_BYTES> typed{};
     read_line(typed, NAME_MAX_LENGTH, {}, INPUT_NO_CURSOR, NAME_COLUMN, NAME_ROW, video_memory(), game_buffer);
@@ -97,5 +89,5 @@ void show_high_scores(const ScreenBuffer& menu_background, const HighScoreTable&
     draw_table(menu_background, table, *work);
     copy_buffer(video_memory(), *work);
     pulse_frame_until_key();
-    read_any_key();
+    platform::read_whole_key();
 }

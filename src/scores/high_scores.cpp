@@ -84,6 +84,6 @@ void save_high_scores(const HighScoreTable& table) {
     if (write_high_score_file(table)) return;
     platform::set_video_mode(platform::MODE_TEXT);
     platform::console_print("Can't open high scores file");
-    if (platform::read_key() == 0) platform::read_key();
+    platform::read_whole_key();
     platform::set_video_mode(platform::MODE_GRAPHICS);
 }

@@ -108,6 +108,4 @@ void show_game_over_box() {
     draw_text(134, 56, "GAME OVER!", screen, GAME_OVER_TEXT_COLOUR);
 }
 
-void wait_for_any_key() {
-    if (platform::read_key() == 0) platform::read_key();
-}
+void wait_for_any_key() { platform::read_whole_key(); }

@@ -14,10 +14,7 @@ constexpr std::uint8_t FIRST_TEXT_CHAR = 32;
 constexpr unsigned BEEP_HERTZ = 100, BEEP_MS = 50;
 constexpr int CURSOR_WIDTH = 6;
 
-struct InputKey {
-    bool extended = false;
-    std::uint8_t code = 0;  // the character, or the scan code of an extended key
-};
+using InputKey = platform::Key;
 
 struct InputField {
     std::span<char> buffer;
@@ -41,12 +38,6 @@ void redraw(InputField& field, int start) {
     const std::string_view text(field.buffer.data(), static_cast<std::size_t>(field.length));
     draw_text(GLYPH_ADVANCE * start, 5 * field.row, text, field.target, INPUT_TEXT_COLOUR);
     field.caret_column = start + field.length;
-}
-
-InputKey read_keyboard() {
-    const std::uint8_t character = platform::read_key();
-    if (character == 0) return {true, platform::read_key()};
-    return {false, character};
 }
 
 // The cursor line lies just below the caret cell; what it covers is put back
@@ -75,7 +66,7 @@ InputKey wait_with_cursor(InputField& field) {
         }
         if (platform::key_waiting()) break;
     }
-    const InputKey key = read_keyboard();
+    const InputKey key = platform::read_whole_key();
     hide();
     return key;
 }
@@ -87,7 +78,7 @@ InputKey next_key(InputField& field) {
         return {false, character};
     }
     if (has_cursor(field)) return wait_with_cursor(field);
-    return read_keyboard();
+    return platform::read_whole_key();
 }
 
 void add_character(InputField& field, std::uint8_t character) {

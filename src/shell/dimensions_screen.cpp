@@ -58,10 +58,10 @@ void run_dimensions_screen(const ScreenBuffer& menu_background, Settings& settin
     for (;;) {
         if (redraw) draw_dimensions(menu_background, settings, *work);
         redraw = false;
-        const std::uint8_t key = platform::read_key();
-        if (is_leave_key(key)) return;
-        if (key == 0) {
-            step_field_size(settings, platform::read_key());
+        const platform::Key key = platform::read_whole_key();
+        if (!key.extended && is_leave_key(key.code)) return;
+        if (key.extended) {
+            step_field_size(settings, key.code);
             redraw = true;
         }
     }

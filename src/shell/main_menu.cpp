@@ -117,7 +117,7 @@ void show_invalid_playback(const ScreenBuffer& background) {
     fill_rect(95, 92, 225, 103, 0, screen);
     frame_rect(95, 92, 225, 103, 15, screen);
     draw_text(97, 95, "Invalid Playback File", screen, 46);
-    if (platform::read_key() == 0) platform::read_key();
+    platform::read_whole_key();
 }
 
 void run_playbacks(MainMenu& menu) {
@@ -214,15 +214,14 @@ void apply_hotkey(MainMenu& menu, std::uint8_t key) {
 }
 
 void handle_menu_key(MainMenu& menu) {
-    const auto key = static_cast<std::uint8_t>(lower_case_key(platform::read_key()));
-    if (key == KEY_ENTER || key == KEY_LINE_FEED) carry_out_item(menu);
-    if (key == 0) {
-        const std::uint8_t scan = platform::read_key();
-        if (scan == platform::SCAN_DOWN) move_bar(menu, +1);
-        if (scan == platform::SCAN_UP) move_bar(menu, -1);
+    const platform::Key key = platform::read_whole_key_lower_cased();
+    if (key.extended) {
+        if (key.code == platform::SCAN_DOWN) move_bar(menu, +1);
+        if (key.code == platform::SCAN_UP) move_bar(menu, -1);
         return;
     }
-    apply_hotkey(menu, key);
+    if (key.code == KEY_ENTER || key.code == KEY_LINE_FEED) carry_out_item(menu);
+    apply_hotkey(menu, key.code);
 }
 
 }  // namespace

@@ -43,16 +43,9 @@ constexpr std::array<std::string_view, ACTION_KEY_COUNT> KEY_ACTION_NAMES = {"Le
 
 // A key as the menus see it: a lower-cased character, or the scan code of
 // an extended key.
-struct MenuKey {
-    bool extended = false;
-    std::uint8_t code = 0;
-};
+using MenuKey = platform::Key;
 
-MenuKey read_menu_key() {
-    const std::uint8_t character = platform::read_key();
-    if (character == 0) return {true, platform::read_key()};
-    return {false, static_cast<std::uint8_t>(lower_case_key(character))};
-}
+MenuKey read_menu_key() { return platform::read_whole_key_lower_cased(); }
 
 bool is_enter(const MenuKey& key) { return !key.extended && (key.code == KEY_ENTER || key.code == KEY_LINE_FEED); }
 bool is_esc(const MenuKey& key) { return !key.extended && key.code == KEY_ESC; }
@@ -154,7 +147,7 @@ void draw_key_box(const Settings& settings, int row, ScreenBuffer& work) {
 KeyCode read_new_key(const Settings& settings) {
     for (;;) {
         const MenuKey key = read_menu_key();
-        const KeyCode code = key.extended ? static_cast<KeyCode>(EXTENDED_KEY + key.code) : key.code;
+        const KeyCode code = platform::key_code_of(key);
         if (key_assignable(code, settings)) return code;
     }
 }

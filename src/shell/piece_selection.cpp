@@ -78,9 +78,13 @@ void run_piece_selection(const ScreenBuffer& menu_background, Settings& settings
     int cursor = 0;
     for (;;) {
         draw_selection(menu_background, settings, cursor, *work);
-        const std::uint8_t key = platform::read_key();
-        if (is_leave_key(key)) return;
-        if (key == KEY_SPACE) toggle_shape(settings, cursor);
-        if (key == 0) cursor = move_cursor(cursor, platform::read_key());
+        const platform::Key key = platform::read_whole_key();
+        if (key.extended) {
+            cursor = move_cursor(cursor, key.code);
+        } else if (is_leave_key(key.code)) {
+            return;
+        } else if (key.code == KEY_SPACE) {
+            toggle_shape(settings, cursor);
+        }
     }
 }

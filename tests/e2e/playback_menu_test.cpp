@@ -18,7 +18,7 @@ TEST(PlaybackMenu, EveryPlaybackGivesThePlayerHisSettingsBack) {
         s.field_height = 11;
         s.bouncing = 1;
         s.start_level = 4;
-        s.keys[KEY_ROTATE] = 'k';
+        s.keys[ACTION_ROTATE] = 'k';
     });
     const std::vector<std::uint8_t> player = read_file(dir.path / "options.cfg");
 

@@ -49,7 +49,7 @@ TEST_F(BombTest, TheBombDrawTakesNothingWhileBombsAreOff) {
 TEST_F(BombTest, AVerticalBombDigsOutTheTopFourBlocksOfAColumn) {
     for (int y = 10; y < 20; ++y) settle(3, y);
     set_bomb({{3, 6}, {3, 7}, {3, 8}, {3, 9}}, 2);
-    press(settings.keys[KEY_DROP]);
+    press(settings.keys[ACTION_DROP]);
     ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
     for (int y = 10; y < 14; ++y) EXPECT_EQ(grid_cell(game.settled_grid, 3, y), 0) << y;
     for (int y = 14; y < 20; ++y) EXPECT_NE(grid_cell(game.settled_grid, 3, y), 0) << y;

@@ -110,7 +110,7 @@ TEST_F(BounceTest, TheBounceClockWaitsOneIntervalAndIgnoresRestingPieces) {
 
 TEST_F(BounceTest, ADropEndsAtTheNextTouchAndKeepsItsBonus) {
     set_bouncing_piece({{3, 5}, {4, 5}}, 3, 2, BOUNCE_PHASE_NONE);
-    press(settings.keys[KEY_DROP]);
+    press(settings.keys[ACTION_DROP]);
     ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
     EXPECT_EQ(row(), 19);
     EXPECT_EQ(game.piece.bounces_left, 1);
@@ -124,7 +124,7 @@ TEST_F(BounceTest, ATouchDuringARiseLeavesTheCountForTheNextBounce) {
     // Rising, one row up so far, when a drop brings it down to the floor.
     set_bouncing_piece({{3, 17}, {4, 17}}, 3, 0, BOUNCE_PHASE_RISING);
     game.bounce_rise_count = 1;
-    press(settings.keys[KEY_DROP]);
+    press(settings.keys[ACTION_DROP]);
     ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
     ASSERT_EQ(row(), 19);
     EXPECT_EQ(game.piece.bounces_left, -1);
@@ -145,7 +145,7 @@ TEST_F(BounceTest, ATouchDuringARiseLeavesTheCountForTheNextBounce) {
 
 TEST_F(BounceTest, OneDownDuringARiseMovesDownAndTheRiseGoesOn) {
     set_bouncing_piece({{3, 10}, {4, 10}}, 3, 1, BOUNCE_PHASE_RISING);
-    press(settings.keys[KEY_ONE_DOWN]);
+    press(settings.keys[ACTION_ONE_DOWN]);
     ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
     EXPECT_EQ(row(), 11);
     EXPECT_EQ(game.piece.bounce_phase, BOUNCE_PHASE_RISING);

@@ -98,7 +98,7 @@ TEST_F(PassTest, ADroppedPieceClearingARowScoresTwelve) {
     settle_row(19, {3, 4, 5, 6});
     settle(0, 18);
     spawn(0);
-    press(settings.keys[KEY_DROP]);
+    press(settings.keys[ACTION_DROP]);
     ASSERT_EQ(advance_pass(game), PassEnd::GO_ON);
     EXPECT_EQ(game.score, 12u);
     EXPECT_EQ(game.lines_cleared, 1);
@@ -126,7 +126,7 @@ TEST_F(PassTest, TheRestCallTakesThePlaceOfTheLandingSequence) {
         EXPECT_TRUE(g.landed);
         return answer;
     };
-    press(settings.keys[KEY_DROP]);
+    press(settings.keys[ACTION_DROP]);
     EXPECT_EQ(advance_pass(game), PassEnd::CUT_SHORT);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(settled_count(), 0) << "not locked";
@@ -146,7 +146,7 @@ TEST_F(PassTest, OneDownRestartsTheGravityDelay) {
     spawn(0);
     now = 1000;  // well past one delay
     game.fall_timer = 0;
-    press(settings.keys[KEY_ONE_DOWN]);
+    press(settings.keys[ACTION_ONE_DOWN]);
     EXPECT_EQ(game.pending_step, STEP_FALL);
     EXPECT_EQ(game.fall_timer, 1000u);
     game.pending_step = STEP_NONE;
@@ -202,7 +202,7 @@ TEST_F(PassTest, TheKeysDecisions) {
 }
 
 TEST_F(PassTest, RotateOnRTurnsTheViewOnlyForTheSquare) {
-    settings.keys[KEY_ROTATE] = 'r';
+    settings.keys[ACTION_ROTATE] = 'r';
     spawn(6);
     const std::vector<XY> square = blocks();
     press('r');

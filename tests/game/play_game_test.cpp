@@ -80,7 +80,7 @@ TEST_F(PlayGameTest, QuitKeysEndTheGameAtOnce) {
 
 // A gamepad types the action keys while a game runs, the menus' keys after it.
 TEST_F(PlayGameTest, TheGameGivesItsActionKeysWhileItRuns) {
-    config.settings.keys[KEY_ONE_DOWN] = 's';
+    config.settings.keys[ACTION_ONE_DOWN] = 's';
     EXPECT_FALSE(run_game("wait 5\n"));
     EXPECT_EQ(headless::action_keys_given(), config.settings.keys);
     EXPECT_TRUE(run_game("wait 3\nkey q\nwait 5\n"));

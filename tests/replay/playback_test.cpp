@@ -206,7 +206,7 @@ TEST_F(Playback, RecordedKeysAreTheRecordingsOwnKeys) {
     // In this recording 'd' is One Down, which comes before the practice
     // size keys: the width stays and no spawn event is looked for.
     Settings s = recording_settings();
-    s.keys[KEY_ONE_DOWN] = 'd';
+    s.keys[ACTION_ONE_DOWN] = 'd';
     RecordingBytes r = started(s, 1);
     r.spawn(0, TWO_BLOCKS);
     for (int row = 0; row < 19; ++row) r.key(row, 0, 'd');

@@ -115,7 +115,7 @@ TEST_F(PlaybackWatcher, TheNextPieceIsNeverShownEvenWhenTheRecordingShowedIt) {
 // keys after it.
 TEST_F(PlaybackWatcher, ThePlaybackGivesTheRecordingsActionKeysWhileItRuns) {
     Settings recorded = recording_settings();
-    recorded.keys[KEY_ONE_DOWN] = 's';
+    recorded.keys[ACTION_ONE_DOWN] = 's';
     write_file("fall.qfr", falling_piece(recorded));
     start_replay_script("wait 3\n");
     EXPECT_THROW(run_playback("fall.qfr", PlaybackOptions{}, ImageSpan{}), ReplayScriptRanOut);
@@ -131,7 +131,7 @@ TEST_F(PlaybackWatcher, ThePlaybackGivesTheRecordingsActionKeysWhileItRuns) {
 // recording's settings say, whatever keys the player has.
 TEST_F(PlaybackWatcher, RecordedKeysMeanWhatTheRecordingsSettingsSay) {
     Settings recorded = recording_settings();
-    recorded.keys[KEY_ONE_DOWN] = 's';
+    recorded.keys[ACTION_ONE_DOWN] = 's';
     RecordingBytes r;
     r.header(recorded).field(empty_field(recorded)).spawn(0, TWO_BLOCKS);
     for (int row = 0; row < 3; ++row) r.key(row, 0, 's');

@@ -13,7 +13,6 @@ namespace {
 // Like the BIOS buffer: 15 keys wait. Keys beyond those stay in the
 // window's queue until there is room (the BIOS dropped them).
 constexpr std::size_t TYPE_AHEAD_KEYS = 15;
-constexpr std::uint16_t EXTENDED = 0x100;
 
 struct TypeAhead {
     std::array<std::uint16_t, TYPE_AHEAD_KEYS> keys{};
@@ -40,10 +39,10 @@ void push_key(std::uint16_t key) {
 std::optional<std::uint16_t> control_key_code(SDL_Keycode key) {
     switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
+    case SDLK_KP_ENTER: return KEY_ENTER;
+    case SDLK_ESCAPE: return KEY_ESC;
+    case SDLK_BACKSPACE: return KEY_BACKSPACE;
+    case SDLK_TAB: return KEY_TAB;
     default: return std::nullopt;
     }
 }
@@ -103,7 +102,7 @@ void take_key_down(const SDL_KeyboardEvent& event) {
     }
     std::optional<std::uint8_t> scan = extended_scan_code(key.sym);
     if (!scan && !(key.mod & KMOD_NUM)) scan = keypad_cursor_scan_code(key.sym);
-    if (scan) push_key(EXTENDED + *scan);
+    if (scan) push_key(extended_key(*scan));
 }
 
 void take_text_input(const SDL_TextInputEvent& event) {
@@ -114,7 +113,7 @@ void take_text_input(const SDL_TextInputEvent& event) {
 }
 
 void type_key_code(std::uint16_t code) {
-    if (code == 0 || code == EXTENDED || code > EXTENDED + 0xFF) return;
+    if (code == 0 || code == EXTENDED_KEY || code > EXTENDED_KEY + 0xFF) return;
     push_key(code);
 }
 
@@ -137,8 +136,8 @@ std::uint8_t take_key_byte() {
     buffer.first = (buffer.first + 1) % TYPE_AHEAD_KEYS;
     --buffer.count;
     reset_poll_watch();
-    if (key < EXTENDED) return static_cast<std::uint8_t>(key);
-    buffer.pending_scan = static_cast<std::uint8_t>(key - EXTENDED);
+    if (key < EXTENDED_KEY) return static_cast<std::uint8_t>(key);
+    buffer.pending_scan = static_cast<std::uint8_t>(key - EXTENDED_KEY);
     return 0;
 }
 
