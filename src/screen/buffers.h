@@ -8,9 +8,10 @@
 
 #include "platform/platform.h"
 
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 200;
-constexpr std::size_t SCREEN_BYTES = 64000;
+// The display's size: every picture is one screen of mode 13h.
+constexpr int SCREEN_WIDTH = platform::VIDEO_WIDTH;
+constexpr int SCREEN_HEIGHT = platform::VIDEO_HEIGHT;
+constexpr std::size_t SCREEN_BYTES = platform::VIDEO_BYTES;
 
 // Pixel (x, y) is byte y * 320 + x, a palette index.
 using ScreenBuffer = std::array<std::uint8_t, SCREEN_BYTES>;

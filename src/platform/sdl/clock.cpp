@@ -6,12 +6,11 @@
 #include <algorithm>
 
 #include "backend.h"
+#include "platform/bios_clock.h"
 
 namespace platform::sdl {
 namespace {
 
-constexpr std::uint64_t PIT_HERTZ = 1193182;
-constexpr std::uint64_t TICK_DIVISOR = 65536;
 constexpr std::uint64_t MICROSECONDS = 1000000;
 
 // Microseconds since local midnight.
@@ -25,24 +24,21 @@ std::uint64_t microseconds_of_day() {
     return seconds * MICROSECONDS + static_cast<std::uint64_t>(now.tv_nsec / 1000);
 }
 
-// Where tick n starts, in microseconds since midnight (rounded up).
-std::uint64_t tick_start(std::uint64_t tick) {
-    return (tick * TICK_DIVISOR * MICROSECONDS + PIT_HERTZ - 1) / PIT_HERTZ;
-}
+// Where a count of the timer chip's cycles falls, in microseconds (rounded
+// up).
+std::uint64_t microseconds_at(std::uint64_t cycles) { return (cycles * MICROSECONDS + PIT_HZ - 1) / PIT_HZ; }
 
 }  // namespace
 
 ClockReading read_clock() {
     const std::uint64_t now = microseconds_of_day();
-    const std::uint64_t tick = now * PIT_HERTZ / (TICK_DIVISOR * MICROSECONDS);
+    const std::uint64_t cycles = now * PIT_HZ / MICROSECONDS;
+    const BiosTime time = bios_time_at(cycles);
     ClockReading reading;
-    // A real day holds a fraction more than TICKS_PER_DAY ticks; the BIOS
-    // count stops at its last value for that fraction rather than wrap twice.
-    reading.tick = static_cast<std::uint32_t>(std::min<std::uint64_t>(tick, TICKS_PER_DAY - 1));
-    reading.second = static_cast<std::uint32_t>(now / MICROSECONDS);
-    const std::uint64_t next = tick_start(tick + 1);
-    reading.milliseconds_to_next_tick =
-        static_cast<int>(std::max<std::uint64_t>(1, (next - now + 999) / 1000));
+    reading.tick = time.tick;
+    reading.second = time.second;
+    const std::uint64_t next = microseconds_at(start_of_next_tick(cycles));
+    reading.milliseconds_to_next_tick = static_cast<int>(std::max<std::uint64_t>(1, (next - now + 999) / 1000));
     return reading;
 }
 
