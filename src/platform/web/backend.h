@@ -1,7 +1,10 @@
 // The pieces of the browser back-end and how they call each other. The page
 // (page/) loads the program, keeps the player's files in the browser's
 // storage and shows the canvas; the pieces here answer the game's calls.
-// Nothing here is seen by the game.
+// Nothing here is seen by the game. The page calls a few functions of the
+// program itself, each exported where it lives: quarryfall_is_playback_header
+// (main.cpp), quarryfall_pause_game (keyboard.cpp), quarryfall_pad_state,
+// quarryfall_pad_gone and quarryfall_pad_repeat (gamepad.cpp).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +24,7 @@ double milliseconds_at(std::uint64_t cycles);
 
 // ---- keyboard.cpp: the keys of the page --------------------------------------
 
-// Listens to the canvas's keys.
+// Listens to the page's keys, wherever its focus is.
 void listen_to_keys();
 bool type_ahead_holds_key();
 // Types a key as if pressed (a gamepad's, or the page's pause); play goes on,
