@@ -628,6 +628,18 @@ test('Copy link: after Save Playback, and for each recording in the list', async
   await page.waitForFunction(() => window.__qfCopied.length === 2);
   assert.deepEqual(await page.evaluate(() => window.__qfCopied), [address, address]);
   assert.match(await page.$eval('#note', (box) => box.textContent), /link to mine\.qfr is copied/);
+  // A browser that allows no copying: the address is shown, selected, to be
+  // copied by hand, its keys the page's until Esc.
+  await page.evaluate(() => {
+    navigator.clipboard.writeText = async () => { throw new Error('not allowed'); };
+    document.execCommand = () => false;
+  });
+  await page.click('#saved button[data-action=link]');
+  await page.waitForFunction(() => document.querySelector('#note input') !== null);
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.value, document.activeElement.selectionEnd]),
+                   [address, address.length]);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -310,7 +310,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     clearTimeout(noteTimer);
     box.textContent = text;
     const fade = () => {
-      if (box.matches(':hover')) noteTimer = setTimeout(fade, 1000);
+      if (box.matches(':hover') || box.contains(document.activeElement)) noteTimer = setTimeout(fade, 1000);
       else box.textContent = '';
     };
     if (text) noteTimer = setTimeout(fade, q.noteMs);
@@ -579,6 +579,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     field.readOnly = true;
     field.value = address;
     element('note').appendChild(field);
+    field.focus({ preventScroll: true });
     field.select();
   };
 
@@ -598,10 +599,11 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   // A command given with the mouse (or a file dialog, or a drop) gives the
   // keys back to the game at once; a button pressed from the keyboard
-  // leaves the focus where the player is.
+  // leaves the focus where the player is, and so does a command that shows
+  // the player something to copy.
   const command = (run) => async (event) => {
     await run(event);
-    if (!(event.type === 'click' && event.detail === 0)) focusGame();
+    if (!(event.type === 'click' && event.detail === 0) && !element('note').contains(document.activeElement)) focusGame();
   };
 
   // Files opened or dropped: recordings are kept, anything else is refused.
@@ -763,7 +765,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
   // commands, the keys of the recordings list while the player is in it,
   // and every key once the program has ended.
   const isFullscreenKey = (event) => event.key === 'F11' || (event.key === 'Enter' && event.altKey && !event.ctrlKey);
-  const pageHasKeys = () => q.exitStatus !== null || element('saved').contains(document.activeElement);
+  const pageHasKeys = () => q.exitStatus !== null || element('saved').contains(document.activeElement) ||
+    element('note').contains(document.activeElement);
   const sortKey = (event) => {
     q.firstKey();
     if (isFullscreenKey(event)) {
@@ -781,7 +784,10 @@ var Module = typeof Module != 'undefined' ? Module : {};
     }
     if (pageHasKeys()) {
       event.stopPropagation();
-      if (event.key === 'Escape' && !element('saved').hidden) {
+      if (event.key === 'Escape' && element('note').contains(document.activeElement)) {
+        event.preventDefault();
+        focusGame();
+      } else if (event.key === 'Escape' && !element('saved').hidden) {
         event.preventDefault();
         closeList();
         focusGame();
