@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,14 +24,18 @@ const std::vector<std::uint8_t>& our_archive() {
     return archive;
 }
 
+// Written over what the file held and cut to its length after: emptying it
+// first would give its memory back and take it again for every input.
 void put_file(std::string_view name, std::span<const std::uint8_t> bytes) {
-    const int descriptor = open(std::string(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int descriptor = open(std::string(name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (descriptor < 0) return;
-    for (std::size_t done = 0; done < bytes.size();) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
         const ssize_t written = write(descriptor, bytes.data() + done, bytes.size() - done);
         if (written <= 0) break;
         done += static_cast<std::size_t>(written);
     }
+    if (ftruncate(descriptor, static_cast<off_t>(done)) != 0) std::perror("put_file");
     close(descriptor);
 }
 
