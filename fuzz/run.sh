@@ -49,8 +49,11 @@ for target in "${targets[@]}"; do
     for dir in "${dirs[@]}"; do
         [[ -d $dir ]] && inputs+=("$dir")
     done
+    # One process fuzzes a target at a time, so nobody else adds to its
+    # corpus: reading the directory again every few seconds would find
+    # nothing new.
     options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1
-             -artifact_prefix="$crashes/")
+             -artifact_prefix="$crashes/" -reload=0)
     [[ -f $source_dir/$file.dict ]] && options+=(-dict="$source_dir/$file.dict")
     # The decoder takes the same paths for a picture of a few rows as for the
     # whole screen, which 4 KB of runs still fill; whole archives (84 KB,

@@ -76,9 +76,12 @@ SpawnResult spawn_piece(Game& game, int column, int row, int shape) {
 PassEnd advance_pass(Game& game) {
     fall_phase(game);
     rise_phase(game);
-    compose_display(game);
-    if (game.landed)
+    // The lock takes the display as composed now; a pass that ends without
+    // one composes it afresh at its end, with the piece drawn anew.
+    if (game.landed) {
+        compose_display(game);
         if (const PassEnd end = after_rest(game); end != PassEnd::GO_ON) return end;
+    }
     if (side_step_phase(game))
         if (const PassEnd end = after_rest(game); end != PassEnd::GO_ON) return end;
     finish_pass(game);
