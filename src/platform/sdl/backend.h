@@ -107,11 +107,16 @@ int refresh_interval_ms();
 void show_picture(std::span<const std::uint32_t> pixels, int width, int height,
                   const SDL_Rect& changed);
 
-// ---- drawable.cpp: the window's real size ------------------------------------------
+// ---- drawable.cpp: the window's real size, the X server's errors -------------------
 
 // The size in pixels of what the window really shows, asked of the window
 // system where SDL's own idea of it can be out of date.
 SDL_Point drawable_size(SDL_Window* window);
+
+// Keeps the X server's refusal of SDL's wake-up of a window that has just
+// gone from ending the program (drawable.cpp). Called before SDL starts its
+// video, so that SDL's own error handler passes errors on to it.
+void take_x_errors();
 
 // ---- scaler.cpp: the enlargement on the CPU ----------------------------------------
 

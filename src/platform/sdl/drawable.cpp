@@ -1,14 +1,37 @@
-// The window's real size. SDL keeps its own idea of it, which a window
-// manager normally keeps true; without one (a kiosk session, Xvfb) nobody
-// carries out a switch to fullscreen, the X window keeps its size, and SDL
-// takes it to be as large as the display all the same, even after the
-// switch back. So on X11 the server is asked; elsewhere SDL is believed.
+// What the back-end asks of the X server itself. The window's real size:
+// SDL keeps its own idea of it, which a window manager normally keeps true;
+// without one (a kiosk session, Xvfb) nobody carries out a switch to
+// fullscreen, the X window keeps its size, and SDL takes it to be as large
+// as the display all the same, even after the switch back. So on X11 the
+// server is asked; elsewhere SDL is believed. And the server's errors.
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include "backend.h"
 
 namespace platform::sdl {
+
+namespace {
+
+XErrorHandler xlib_error_handler = nullptr;
+
+// SDL wakes its own wait for events by sending an event to the window over a
+// second connection. When the window closes just as a key comes in (the key
+// that quits), the server may carry out the close first and refuse the
+// wake-up; the refusal is read as SDL closes that connection, and Xlib's own
+// handler would end the program with status 1, as if it had failed. Every
+// other error goes to Xlib's handler as before.
+int on_x_error(::Display* display, XErrorEvent* error) {
+    if (error->request_code == X_SendEvent && error->error_code == BadWindow) return 0;
+    return xlib_error_handler(display, error);
+}
+
+}  // namespace
+
+void take_x_errors() {
+    if (!xlib_error_handler) xlib_error_handler = XSetErrorHandler(on_x_error);
+}
 
 SDL_Point drawable_size(SDL_Window* window) {
     SDL_SysWMinfo info;

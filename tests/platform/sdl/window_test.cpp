@@ -179,6 +179,33 @@ TEST(SdlWindow, CarriesTheDesktopEntrysClassAndTheGamesIcon) {
     XCloseDisplay(x);
 }
 
+// SDL wakes its wait by sending an event to the window over a connection of
+// its own; a wake-up that reaches the server after the window has gone (the
+// key that quits came in just then) is refused, and the refusal must not end
+// the program with a failure. Sent here to a window made and destroyed on
+// another connection: without the game's handler Xlib would end the test.
+TEST(SdlWindow, AWakeUpRefusedForAWindowThatIsGoneDoesNotEndTheProgram) {
+    XServer server;
+    if (!server.start()) GTEST_SKIP() << "needs Xvfb";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    draw_test_picture();
+    ASSERT_TRUE(open_window()) << SDL_GetError();
+    ::Display* x = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(x, nullptr) << server.display;
+    const ::Window gone = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(x, gone);
+    XEvent wake_up{};
+    wake_up.xclient.type = ClientMessage;
+    wake_up.xclient.window = gone;
+    wake_up.xclient.format = 32;
+    XSendEvent(x, gone, False, NoEventMask, &wake_up);
+    XSync(x, False);
+    XCloseDisplay(x);
+    close_window();
+    SUCCEED();
+}
+
 // The palette indexes of an 8-bit indexed PNG, row by row; empty when it is
 // not one.
 std::vector<std::uint8_t> read_indexed_png(const char* path, int& width, int& height) {
