@@ -26,7 +26,7 @@ void BM_LoadArchivePicture(benchmark::State& state, Picture which) {
     headless::start_machine({});
     auto target = std::make_unique<ScreenBuffer>();
     for (auto _ : state) {
-        if (load_archive_image(ARCHIVE_NAME, *target, RESERVED_COLOURS, span.start, span.end) != IMAGE_OK)
+        if (load_archive_image(ARCHIVE_NAME, *target, RESERVED_COLOURS, span.start, span.end) != ImageResult::OK)
             state.SkipWithError("the picture did not load");
         benchmark::DoNotOptimize(target->data());
         benchmark::ClobberMemory();

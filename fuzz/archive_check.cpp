@@ -80,7 +80,7 @@ std::string check_archive_reader(std::span<const std::uint8_t> bytes) {
         // does not matter: the check of a whole picture compares a second
         // load against it.
         static const auto target = std::make_unique<ScreenBuffer>();
-        if (load_archive_image(ARCHIVE_NAME, *target, RESERVED_COLOURS, span.start, span.end) != IMAGE_OK)
+        if (load_archive_image(ARCHIVE_NAME, *target, RESERVED_COLOURS, span.start, span.end) != ImageResult::OK)
             return "an archive that opens did not load";
         if (std::string problem = check_whole_picture(bytes, span, *target); !problem.empty()) return problem;
     }
@@ -95,7 +95,7 @@ std::string check_archive(std::span<const std::uint8_t> bytes) {
     for (const ImageSpan& span : {index.game_image, index.menu_image}) {
         platform::set_video_mode(platform::MODE_GRAPHICS);
         auto target = std::make_unique<ScreenBuffer>();
-        if (load_archive_image(ARCHIVE_NAME, *target, RESERVED_COLOURS, span.start, span.end) != IMAGE_OK)
+        if (load_archive_image(ARCHIVE_NAME, *target, RESERVED_COLOURS, span.start, span.end) != ImageResult::OK)
             return "an archive that opens did not load";
         if (std::string problem = compare_with_tool(bytes, span, *target); !problem.empty()) return problem;
         if (std::string problem = check_whole_picture(bytes, span, *target); !problem.empty()) return problem;

@@ -14,14 +14,15 @@ namespace {
 
 constexpr const char* REPLAYED_FILE = "fuzzed.qfr";
 
-bool is_playback_result(std::uint8_t result) {
-    return result == PLAYBACK_OK || result == PLAYBACK_CANNOT_OPEN || result == PLAYBACK_BAD_MAGIC ||
-           result == PLAYBACK_NO_FIRST_SPAWN;
+bool is_playback_result(PlaybackResult result) {
+    return result == PlaybackResult::OK || result == PlaybackResult::CANNOT_OPEN ||
+           result == PlaybackResult::BAD_MAGIC ||
+           result == PlaybackResult::NO_FIRST_SPAWN;
 }
 
 std::string check_outcome(const PlaybackOutcome& outcome) {
     if (!is_playback_result(outcome.result)) return "a replay gave a result the playback does not have";
-    if (outcome.result != PLAYBACK_OK) return {};
+    if (outcome.result != PlaybackResult::OK) return {};
     if (outcome.field_width < PRACTICE_MIN_WIDTH || outcome.field_width > PRACTICE_MAX_WIDTH ||
         outcome.field_height < PRACTICE_MIN_HEIGHT || outcome.field_height > PRACTICE_MAX_HEIGHT)
         return "a replay ran on a field the game cannot have";

@@ -3,7 +3,6 @@
 // be typed; Tab switches between them.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +26,9 @@ constexpr int INPUT_COLUMN = 26, INPUT_ROW = 26;
 constexpr std::uint8_t ACTIVE_FRAME = 14, IDLE_FRAME = 15;
 constexpr std::uint8_t TEXT_COLOUR = 15, NONE_FOUND_COLOUR = 11;
 
-using ChosenName = std::array<char, 80>;
+// A name as long as the game's 80-byte name buffer holds, and longer ones
+// are not listed.
+constexpr std::size_t CHOSEN_NAME_MAX = 79;
 
 struct Chooser {
     std::vector<std::string> files;  // sorted by name
@@ -49,7 +50,7 @@ bool name_before(const std::string& a, const std::string& b) {
 // The files, sorted; a name the caller's buffer cannot pass on is left out.
 std::vector<std::string> list_playback_files() {
     std::vector<std::string> files = platform::find_files(PLAYBACK_PATTERN);
-    std::erase_if(files, [](const std::string& name) { return name.size() >= sizeof(ChosenName); });
+    std::erase_if(files, [](const std::string& name) { return name.size() > CHOSEN_NAME_MAX; });
     std::sort(files.begin(), files.end(), name_before);
     return files;
 }
@@ -129,13 +130,13 @@ NameWindowEnd run_name_window(Chooser& chooser, ScreenBuffer& work, std::string&
     frame_rect(90, 58, 232, 120, IDLE_FRAME, work);
     copy_buffer(video_memory(), work);
     std::array<char, 16> edit{};
-    const std::uint8_t end =
-        read_line(edit, CHOOSER_NAME_MAX, chooser.typed, INPUT_CURSOR_TAB, INPUT_COLUMN, INPUT_ROW, video_memory(), work);
-    if (end == INPUT_ENTER) {
+    const InputEnd end = read_line(edit, CHOOSER_NAME_MAX, chooser.typed, InputMode::CURSOR_TAB, INPUT_COLUMN,
+                                   INPUT_ROW, video_memory(), work);
+    if (end == InputEnd::ENTER) {
         chosen = edit.data();
         return NameWindowEnd::CHOSEN;
     }
-    if (end == INPUT_TAB) {
+    if (end == InputEnd::TAB) {
         chooser.typed = edit.data();
         return NameWindowEnd::BACK_TO_LIST;
     }
@@ -181,12 +182,13 @@ std::string choose(Chooser& chooser, ScreenBuffer& work, const ScreenBuffer& men
 
 }  // namespace
 
-void run_playback_chooser(const ScreenBuffer& menu_background, std::array<char, 80>& name) {
+std::optional<std::string> run_playback_chooser(const ScreenBuffer& menu_background) {
     const OwnedScreenBuffer work = take_screen_buffer();
     platform::discard_waiting_keys();
     Chooser chooser;
     chooser.files = list_playback_files();
-    const std::string chosen = choose(chooser, *work, menu_background);
-    name.fill('\0');
-    std::memcpy(name.data(), chosen.data(), std::min(chosen.size(), name.size() - 1));
+    std::string chosen = choose(chooser, *work, menu_background);
+    // An empty name typed is leaving too.
+    if (chosen.empty()) return std::nullopt;
+    return chosen;
 }

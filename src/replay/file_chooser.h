@@ -2,10 +2,11 @@
 // any name typed.
 #pragma once
 
-#include <array>
+#include <optional>
+#include <string>
 
 #include "screen/buffers.h"
 
-// Leaves the chosen file name in name, or an empty string when the player
-// leaves the chooser.
-void run_playback_chooser(const ScreenBuffer& menu_background, std::array<char, 80>& name);
+// The chosen file's name (shorter than 80 characters), or nothing when the
+// player leaves the chooser.
+[[nodiscard]] std::optional<std::string> run_playback_chooser(const ScreenBuffer& menu_background);

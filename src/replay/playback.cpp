@@ -474,15 +474,15 @@ Next schedule_and_wait(Playback& pb) {
 // ---- Opening and ending -----------------------------------------------------------
 
 // The recording's settings, field and first piece; a result other than
-// PLAYBACK_OK when the file is not a recording.
-std::uint8_t open_recording(Playback& pb, const char* file_name, const ImageSpan& game_image) {
+// PlaybackResult::OK when the file is not a recording.
+PlaybackResult open_recording(Playback& pb, const char* file_name, const ImageSpan& game_image) {
     pb.file = platform::file_open(file_name, "rb");
-    if (!pb.file) return PLAYBACK_CANNOT_OPEN;
+    if (!pb.file) return PlaybackResult::CANNOT_OPEN;
     PlaybackHeaderBytes bytes{};
-    if (platform::file_read(pb.file.get(), bytes.data(), bytes.size()) != bytes.size()) return PLAYBACK_BAD_MAGIC;
+    if (platform::file_read(pb.file.get(), bytes.data(), bytes.size()) != bytes.size()) return PlaybackResult::BAD_MAGIC;
     const PlaybackHeader header = decode_header(bytes);
     // A size the grids and the renderer cannot take is refused like a wrong magic.
-    if (header.magic != PLAYBACK_MAGIC || !header_is_playable(header)) return PLAYBACK_BAD_MAGIC;
+    if (header.magic != PLAYBACK_MAGIC || !header_is_playable(header)) return PlaybackResult::BAD_MAGIC;
 
     Game& game = pb.game;
     game.config.settings = decode_settings(header.settings);
@@ -512,7 +512,7 @@ std::uint8_t open_recording(Playback& pb, const char* file_name, const ImageSpan
     std::uint8_t first = 0;
     if (platform::file_read(pb.file.get(), &first, 1) != 1 || first != EV_SPAWN) {
         give_back(game, pb.pictures);
-        return PLAYBACK_NO_FIRST_SPAWN;
+        return PlaybackResult::NO_FIRST_SPAWN;
     }
 
     std::uint8_t skipped_row = 0;
@@ -523,7 +523,7 @@ std::uint8_t open_recording(Playback& pb, const char* file_name, const ImageSpan
     }
     start_loop(game);
     pb.state = PlaybackState::READ_NEXT;
-    return PLAYBACK_OK;
+    return PlaybackResult::OK;
 }
 
 void replay(Playback& pb) {
@@ -572,7 +572,7 @@ void end_replay(Playback& pb) {
 PlaybackOutcome outcome_of(const Playback& pb) {
     const Game& game = pb.game;
     PlaybackOutcome outcome;
-    outcome.result = PLAYBACK_OK;
+    outcome.result = PlaybackResult::OK;
     outcome.ended_by = pb.ended_by;
     outcome.score = game.score;
     outcome.lines_cleared = game.lines_cleared;
@@ -589,7 +589,7 @@ PlaybackOutcome outcome_of(const Playback& pb) {
 PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& options, const ImageSpan& game_image) {
     Playback pb;
     pb.options = options;
-    if (const std::uint8_t result = open_recording(pb, file_name, game_image); result != PLAYBACK_OK) {
+    if (const PlaybackResult result = open_recording(pb, file_name, game_image); result != PlaybackResult::OK) {
         PlaybackOutcome refused;
         refused.result = result;
         return refused;
@@ -611,7 +611,7 @@ PlaybackOutcome replay_unattended(const char* file_name, ReplayMode mode) {
     return run_playback(file_name, options, ImageSpan{});
 }
 
-std::uint8_t play_recording(const char* file_name, const ImageSpan& game_image) {
+PlaybackResult play_recording(const char* file_name, const ImageSpan& game_image) {
     return run_playback(file_name, PlaybackOptions{}, game_image).result;
 }
 

@@ -11,12 +11,9 @@
 
 #include "screen/archive.h"
 
-// Results; the main menu reports every one but PLAYBACK_OK as "Invalid
-// Playback File".
-constexpr std::uint8_t PLAYBACK_OK = 0;
-constexpr std::uint8_t PLAYBACK_CANNOT_OPEN = 1;
-constexpr std::uint8_t PLAYBACK_BAD_MAGIC = 9;
-constexpr std::uint8_t PLAYBACK_NO_FIRST_SPAWN = 2;
+// How a playback went for the main menu, which reports every result but OK
+// as "Invalid Playback File".
+enum class PlaybackResult : std::uint8_t { OK = 0, CANNOT_OPEN = 1, BAD_MAGIC = 9, NO_FIRST_SPAWN = 2 };
 
 // The slowest speed the watcher can choose, in ticks between two rows.
 constexpr std::int16_t PLAYBACK_DELAY_MAX = 25;
@@ -54,7 +51,7 @@ struct PlaybackOptions {
 
 // How a replay went, and the state it left.
 struct PlaybackOutcome {
-    std::uint8_t result = 0;
+    PlaybackResult result = PlaybackResult::OK;
     PlaybackEnd ended_by = PlaybackEnd::END_MARKER;
     std::uint32_t score = 0;
     std::int16_t lines_cleared = 0;
@@ -81,9 +78,9 @@ enum class ReplayMode { FRAMES, VERDICT };
 // background.
 PlaybackOutcome replay_unattended(const char* file_name, ReplayMode mode);
 
-// Replays a saved recording for the player; PLAYBACK_OK when it was a valid
+// Replays a saved recording for the player; PlaybackResult::OK when it was a valid
 // playback file.
-std::uint8_t play_recording(const char* file_name, const ImageSpan& game_image);
+PlaybackResult play_recording(const char* file_name, const ImageSpan& game_image);
 
 // The watcher's speed keys: the right arrow one tick faster, down to 0; the
 // left arrow one tick slower, up to PLAYBACK_DELAY_MAX. Other scan codes

@@ -129,8 +129,8 @@ bool save_playback_dialog(const ScreenBuffer& menu_background, const platform::F
         platform::discard_waiting_keys();
         copy_buffer(video_memory(), *work);
         std::array<char, 80> typed{};
-        if (read_line(typed, SAVE_NAME_MAX, "", INPUT_CURSOR, INPUT_COLUMN, INPUT_ROW, video_memory(), *work) ==
-            INPUT_ESCAPE)
+        if (read_line(typed, SAVE_NAME_MAX, "", InputMode::CURSOR, INPUT_COLUMN, INPUT_ROW, video_memory(), *work) ==
+            InputEnd::ESCAPE)
             return false;
         if (save_under(typed.data(), recording, *work, menu_background) == SaveStep::DONE) return true;
     }

@@ -80,7 +80,7 @@ void enter_high_score_name(ScreenBuffer& game_buffer, HighScoreName& name) {
     platform::discard_waiting_keys();
     // However the input ends, what was typed is the name; it may be empty.
     std::array<char, HIGH_SCORE_NAME_BYTES> typed{};
-    read_line(typed, NAME_MAX_LENGTH, {}, INPUT_NO_CURSOR, NAME_COLUMN, NAME_ROW, video_memory(), game_buffer);
+    read_line(typed, NAME_MAX_LENGTH, {}, InputMode::NO_CURSOR, NAME_COLUMN, NAME_ROW, video_memory(), game_buffer);
     for (std::size_t i = 0; i < name.size(); ++i) name[i] = static_cast<std::uint8_t>(typed[i]);
 }
 

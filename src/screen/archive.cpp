@@ -137,14 +137,13 @@ bool read_archive_index(std::string_view archive_name, ArchiveIndex& index) {
     return read == bytes.size();
 }
 
-std::uint8_t load_archive_image(std::string_view archive_name, ScreenBuffer& target,
-                                std::span<const std::uint8_t> reserved, std::uint32_t start,
-                                std::uint32_t end) {
-    if (!platform::heap_grants(IMAGE_CHUNK)) return IMAGE_NO_MEMORY;
+ImageResult load_archive_image(std::string_view archive_name, ScreenBuffer& target,
+                               std::span<const std::uint8_t> reserved, std::uint32_t start, std::uint32_t end) {
+    if (!platform::heap_grants(IMAGE_CHUNK)) return ImageResult::NO_MEMORY;
     const std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow) std::uint8_t[IMAGE_CHUNK]);
-    if (!chunk) return IMAGE_NO_MEMORY;
+    if (!chunk) return ImageResult::NO_MEMORY;
     const platform::File archive = platform::file_open(archive_name, "rb");
-    if (!archive) return IMAGE_NO_FILE;
+    if (!archive) return ImageResult::NO_FILE;
 
     PictureFrame frame = read_picture_frame(archive.get(), start, end);
     for (std::uint8_t& component : frame.palette) component /= 4;
@@ -152,7 +151,7 @@ std::uint8_t load_archive_image(std::string_view archive_name, ScreenBuffer& tar
 
     ChunkReader reader{archive.get(), chunk.get()};
     decode_picture(reader, start, frame, target);
-    return IMAGE_OK;
+    return ImageResult::OK;
 }
 
 bool archive_image_whole(std::string_view archive_name, const ImageSpan& span) {

@@ -28,17 +28,16 @@ ArchiveIndex decode_archive_index(std::span<const std::uint8_t, ARCHIVE_INDEX_BY
 // the file does not hold all 16 bytes.
 bool read_archive_index(std::string_view archive_name, ArchiveIndex& index);
 
-constexpr std::uint8_t IMAGE_OK = 0;
-constexpr std::uint8_t IMAGE_NO_MEMORY = 0xFF;
-constexpr std::uint8_t IMAGE_NO_FILE = 0xFD;
+// What the picture loader reports; the game's screens do not test it.
+enum class ImageResult : std::uint8_t { OK = 0, NO_MEMORY = 0xFF, NO_FILE = 0xFD };
+// The decoder's work buffer.
 constexpr std::size_t IMAGE_CHUNK = 40000;
 
 // Sets the palette from the picture at [start, end) of the archive (keeping
 // the reserved entries) and decodes the picture into target at its own
 // window position.
-std::uint8_t load_archive_image(std::string_view archive_name, ScreenBuffer& target,
-                                std::span<const std::uint8_t> reserved, std::uint32_t start,
-                                std::uint32_t end);
+ImageResult load_archive_image(std::string_view archive_name, ScreenBuffer& target,
+                               std::span<const std::uint8_t> reserved, std::uint32_t start, std::uint32_t end);
 
 // Whether the picture at the span is one the loader shows whole: a header
 // within the file whose window lies in 320 x 200, pixel data that fill the

@@ -21,7 +21,7 @@ struct InputField {
     int max_length = 0;
     int length = 0;
     std::string_view preset;  // the part not yet entered
-    std::uint8_t mode = INPUT_NO_CURSOR;
+    InputMode mode = InputMode::NO_CURSOR;
     int column = 0, row = 0;
     int caret_column = 0;
     std::uint8_t cursor_phase = 0;  // carries over from one key to the next
@@ -29,7 +29,7 @@ struct InputField {
     const ScreenBuffer& background;
 };
 
-bool has_cursor(const InputField& field) { return field.mode == INPUT_CURSOR || field.mode == INPUT_CURSOR_TAB; }
+bool has_cursor(const InputField& field) { return field.mode == InputMode::CURSOR || field.mode == InputMode::CURSOR_TAB; }
 
 // Redraws the text with its first character in cell column start; the caret
 // goes just right of the last character.
@@ -107,9 +107,9 @@ void beep() {
     platform::speaker_tone(0);
 }
 
-std::uint8_t read_line(std::span<char> buffer, int max_length, std::string_view preset, std::uint8_t mode,
-                       int column, int row, ScreenBuffer& target, const ScreenBuffer& background) {
-    if (buffer.empty()) return INPUT_ESCAPE;  // no room even for the ending zero
+InputEnd read_line(std::span<char> buffer, int max_length, std::string_view preset, InputMode mode, int column,
+                   int row, ScreenBuffer& target, const ScreenBuffer& background) {
+    if (buffer.empty()) return InputEnd::ESCAPE;  // no room even for the ending zero
     const int room = static_cast<int>(buffer.size()) - 1;
     InputField field{buffer, std::clamp(max_length, 0, room), 0, preset, mode, column, row, column, 0,
                      target, background};
@@ -121,9 +121,9 @@ std::uint8_t read_line(std::span<char> buffer, int max_length, std::string_view 
             continue;
         }
         if (key.code >= FIRST_TEXT_CHAR) add_character(field, key.code);
-        else if (key.code == KEY_ENTER) return INPUT_ENTER;
-        else if (key.code == KEY_ESC) return INPUT_ESCAPE;
-        else if (key.code == KEY_TAB && mode == INPUT_CURSOR_TAB) return INPUT_TAB;
+        else if (key.code == KEY_ENTER) return InputEnd::ENTER;
+        else if (key.code == KEY_ESC) return InputEnd::ESCAPE;
+        else if (key.code == KEY_TAB && mode == InputMode::CURSOR_TAB) return InputEnd::TAB;
         else if (key.code == KEY_BACKSPACE) remove_character(field);
     }
 }

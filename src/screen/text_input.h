@@ -10,15 +10,15 @@
 
 #include "screen/buffers.h"
 
-// Modes; any other value acts as INPUT_NO_CURSOR.
-constexpr std::uint8_t INPUT_NO_CURSOR = 0;   // no cursor, Tab ignored
-constexpr std::uint8_t INPUT_CURSOR_TAB = 1;  // blinking cursor, Tab ends the input
-constexpr std::uint8_t INPUT_CURSOR = 2;      // blinking cursor, Tab ignored
+// Modes, numbered as the game's; any other value acts as NO_CURSOR.
+enum class InputMode : std::uint8_t {
+    NO_CURSOR = 0,   // no cursor, Tab ignored
+    CURSOR_TAB = 1,  // blinking cursor, Tab ends the input
+    CURSOR = 2,      // blinking cursor, Tab ignored
+};
 
-// How the input ended.
-constexpr std::uint8_t INPUT_ENTER = 0;
-constexpr std::uint8_t INPUT_ESCAPE = 1;
-constexpr std::uint8_t INPUT_TAB = 4;
+// How the input ended, numbered as the game's.
+enum class InputEnd : std::uint8_t { ENTER = 0, ESCAPE = 1, TAB = 4 };
 
 // Clock ticks between two changes of the blinking cursor line.
 constexpr std::uint32_t CURSOR_TICKS = 2;
@@ -29,10 +29,10 @@ constexpr std::uint8_t INPUT_TEXT_COLOUR = 15;
 // the buffer holds with its ending zero byte), always zero-terminated. The
 // preset is entered first as if typed. The text is centred on text cell
 // (column, row), whose top-left pixel is (6 * column, 5 * row), and drawn on
-// target after a copy of the whole background. Returns INPUT_ENTER,
-// INPUT_ESCAPE or INPUT_TAB; the buffer keeps what was typed in every case.
-std::uint8_t read_line(std::span<char> buffer, int max_length, std::string_view preset, std::uint8_t mode,
-                       int column, int row, ScreenBuffer& target, const ScreenBuffer& background);
+// target after a copy of the whole background. Returns how the input ended;
+// the buffer keeps what was typed in every case.
+InputEnd read_line(std::span<char> buffer, int max_length, std::string_view preset, InputMode mode, int column,
+                   int row, ScreenBuffer& target, const ScreenBuffer& background);
 
 // 100 Hz for 50 ms on the speaker; returns when the tone has ended.
 void beep();

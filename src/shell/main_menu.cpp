@@ -23,9 +23,8 @@
 namespace {
 
 constexpr int MENU_ITEM_COUNT = 10;
-constexpr int ITEM_PLAY = 0, ITEM_DIMENSIONS = 1, ITEM_PIECES = 2, ITEM_OPTIONS = 3, ITEM_PRACTICE = 4,
-              ITEM_HIGHSCORES = 5, ITEM_SAVE_PLAYBACK = 6, ITEM_SAVE_OPTIONS = 7, ITEM_PLAYBACK = 8,
-              ITEM_QUIT = 9;
+// The rows of the menu, top to bottom.
+enum class MenuRow { PLAY, DIMENSIONS, PIECES, OPTIONS, PRACTICE, HIGHSCORES, SAVE_PLAYBACK, SAVE_OPTIONS, PLAYBACK, QUIT };
 
 struct MenuItem {
     std::string_view text;
@@ -52,7 +51,7 @@ struct MainMenu {
     Session& session;
     OwnedScreenBuffer background;
     OwnedScreenBuffer work;
-    int cursor = 0;
+    MenuRow cursor = MenuRow::PLAY;
     std::uint32_t palette_step_time = 0;
     // A recorded game waits to be saved under a name: the file it left.
     std::optional<platform::FileIdentity> save_playback_available;
@@ -61,10 +60,11 @@ struct MainMenu {
 void draw_menu(MainMenu& menu) {
     ScreenBuffer& work = *menu.work;
     copy_buffer(work, *menu.background);
-    fill_rect(0, 44 + 15 * menu.cursor, 319, 53 + 15 * menu.cursor, HIGHLIGHT_BAR_COLOUR, work);
+    const int bar = static_cast<int>(menu.cursor);
+    fill_rect(0, 44 + 15 * bar, 319, 53 + 15 * bar, HIGHLIGHT_BAR_COLOUR, work);
     for (int i = 0; i < MENU_ITEM_COUNT; ++i) {
         std::uint8_t colour = MENU_ITEMS[i].colour;
-        if (i == ITEM_SAVE_PLAYBACK && menu.save_playback_available) colour = 15;
+        if (static_cast<MenuRow>(i) == MenuRow::SAVE_PLAYBACK && menu.save_playback_available) colour = 15;
         draw_text(1, 46 + 15 * i, MENU_ITEMS[i].text, work, colour);
     }
     copy_buffer(video_memory(), work);
@@ -122,13 +122,12 @@ void show_invalid_playback(const ScreenBuffer& background) {
 
 void run_playbacks(MainMenu& menu) {
     run_without_work_buffer(menu, [&menu] {
-        std::array<char, 80> name{};
         for (;;) {
-            run_playback_chooser(*menu.background, name);
-            if (name[0] == '\0') return;
+            const std::optional<std::string> name = run_playback_chooser(*menu.background);
+            if (!name) return;
             // The playback runs with the settings of the recording; the
             // player's stay as they are.
-            if (play_recording(name.data(), menu.session.archive_index.game_image) != PLAYBACK_OK)
+            if (play_recording(name->c_str(), menu.session.archive_index.game_image) != PlaybackResult::OK)
                 show_invalid_playback(*menu.background);
         }
     });
@@ -140,9 +139,9 @@ void play_handed_recording(MainMenu& menu) {
     std::string& name = menu.session.handed_recording;
     if (name.empty()) return;
     run_without_work_buffer(menu, [&menu, &name] {
-        const std::uint8_t result = play_recording(name.c_str(), menu.session.archive_index.game_image);
+        const PlaybackResult result = play_recording(name.c_str(), menu.session.archive_index.game_image);
         platform::file_delete(name);
-        if (result != PLAYBACK_OK) show_invalid_playback(*menu.background);
+        if (result != PlaybackResult::OK) show_invalid_playback(*menu.background);
     });
     name.clear();
 }
@@ -151,63 +150,64 @@ void carry_out_item(MainMenu& menu) {
     const ScreenBuffer& background = *menu.background;
     Session& session = menu.session;
     switch (menu.cursor) {
-        case ITEM_PLAY: play_from_menu(menu, false); break;
-        case ITEM_PRACTICE: play_from_menu(menu, true); break;
-        case ITEM_DIMENSIONS: run_settings_screen(menu, run_dimensions_screen); break;
-        case ITEM_PIECES: run_settings_screen(menu, run_piece_selection); break;
-        case ITEM_OPTIONS: run_settings_screen(menu, run_options_menu); break;
-        case ITEM_HIGHSCORES:
+        case MenuRow::PLAY: play_from_menu(menu, false); break;
+        case MenuRow::PRACTICE: play_from_menu(menu, true); break;
+        case MenuRow::DIMENSIONS: run_settings_screen(menu, run_dimensions_screen); break;
+        case MenuRow::PIECES: run_settings_screen(menu, run_piece_selection); break;
+        case MenuRow::OPTIONS: run_settings_screen(menu, run_options_menu); break;
+        case MenuRow::HIGHSCORES:
             run_without_work_buffer(menu, [&] { show_high_scores(background, session.high_scores); });
             break;
-        case ITEM_SAVE_PLAYBACK:
+        case MenuRow::SAVE_PLAYBACK:
             if (!menu.save_playback_available) break;
             run_without_work_buffer(menu, [&] {
                 if (save_playback_dialog(background, *menu.save_playback_available))
                     menu.save_playback_available.reset();
             });
-            menu.cursor = ITEM_PLAY;
+            menu.cursor = MenuRow::PLAY;
             break;
-        case ITEM_SAVE_OPTIONS: save_settings(session.settings); break;
-        case ITEM_PLAYBACK: run_playbacks(menu); break;
-        case ITEM_QUIT: shut_down();
+        case MenuRow::SAVE_OPTIONS: save_settings(session.settings); break;
+        case MenuRow::PLAYBACK: run_playbacks(menu); break;
+        case MenuRow::QUIT: shut_down();
     }
 }
 
 // The arrows step over Save Playback while there is nothing to save.
 void move_bar(MainMenu& menu, int step) {
-    menu.cursor += step;
-    if (menu.cursor == ITEM_SAVE_PLAYBACK && !menu.save_playback_available) menu.cursor += step;
-    if (menu.cursor > ITEM_QUIT) menu.cursor = ITEM_PLAY;
-    if (menu.cursor < ITEM_PLAY) menu.cursor = ITEM_QUIT;
+    int row = static_cast<int>(menu.cursor) + step;
+    if (static_cast<MenuRow>(row) == MenuRow::SAVE_PLAYBACK && !menu.save_playback_available) row += step;
+    if (row >= MENU_ITEM_COUNT) row = 0;
+    if (row < 0) row = MENU_ITEM_COUNT - 1;
+    menu.cursor = static_cast<MenuRow>(row);
 }
 
 // 'p' visits the three items that begin with P in turn.
-int next_p_item(int cursor) {
-    if (cursor == ITEM_PLAY) return ITEM_PRACTICE;
-    if (cursor == ITEM_PRACTICE) return ITEM_PLAYBACK;
-    if (cursor == ITEM_PLAYBACK) return ITEM_PLAY;
-    if (cursor < ITEM_PRACTICE) return ITEM_PLAY;
-    if (cursor < ITEM_PLAYBACK) return ITEM_PRACTICE;
-    return ITEM_PLAYBACK;
+MenuRow next_p_item(MenuRow cursor) {
+    if (cursor == MenuRow::PLAY) return MenuRow::PRACTICE;
+    if (cursor == MenuRow::PRACTICE) return MenuRow::PLAYBACK;
+    if (cursor == MenuRow::PLAYBACK) return MenuRow::PLAY;
+    if (cursor < MenuRow::PRACTICE) return MenuRow::PLAY;
+    if (cursor < MenuRow::PLAYBACK) return MenuRow::PRACTICE;
+    return MenuRow::PLAYBACK;
 }
 
 // 's' moves between the two save items while both can be chosen.
-int next_s_item(int cursor, bool save_playback_available) {
-    if (!save_playback_available) return ITEM_SAVE_OPTIONS;
-    if (cursor == ITEM_SAVE_PLAYBACK) return ITEM_SAVE_OPTIONS;
-    if (cursor == ITEM_SAVE_OPTIONS) return ITEM_SAVE_PLAYBACK;
-    return cursor < ITEM_SAVE_PLAYBACK ? ITEM_SAVE_PLAYBACK : ITEM_SAVE_OPTIONS;
+MenuRow next_s_item(MenuRow cursor, bool save_playback_available) {
+    if (!save_playback_available) return MenuRow::SAVE_OPTIONS;
+    if (cursor == MenuRow::SAVE_PLAYBACK) return MenuRow::SAVE_OPTIONS;
+    if (cursor == MenuRow::SAVE_OPTIONS) return MenuRow::SAVE_PLAYBACK;
+    return cursor < MenuRow::SAVE_PLAYBACK ? MenuRow::SAVE_PLAYBACK : MenuRow::SAVE_OPTIONS;
 }
 
 void apply_hotkey(MainMenu& menu, std::uint8_t key) {
     switch (key) {
         case 'p': menu.cursor = next_p_item(menu.cursor); break;
-        case 'r': menu.cursor = ITEM_PRACTICE; break;
-        case 'd': menu.cursor = ITEM_DIMENSIONS; break;
-        case 'e': menu.cursor = ITEM_PIECES; break;
-        case 'o': menu.cursor = ITEM_OPTIONS; break;
-        case 'h': menu.cursor = ITEM_HIGHSCORES; break;
-        case 'q': menu.cursor = ITEM_QUIT; break;
+        case 'r': menu.cursor = MenuRow::PRACTICE; break;
+        case 'd': menu.cursor = MenuRow::DIMENSIONS; break;
+        case 'e': menu.cursor = MenuRow::PIECES; break;
+        case 'o': menu.cursor = MenuRow::OPTIONS; break;
+        case 'h': menu.cursor = MenuRow::HIGHSCORES; break;
+        case 'q': menu.cursor = MenuRow::QUIT; break;
         case 's': menu.cursor = next_s_item(menu.cursor, menu.save_playback_available.has_value()); break;
         default: break;
     }
@@ -228,7 +228,7 @@ void handle_menu_key(MainMenu& menu) {
 
 void run_main_menu(Session& session) {
     platform::set_video_mode(platform::MODE_GRAPHICS);
-    MainMenu menu{session, take_screen_buffer(), take_screen_buffer(), 0, 0, std::nullopt};
+    MainMenu menu{session, take_screen_buffer(), take_screen_buffer(), MenuRow::PLAY, 0, std::nullopt};
     const ImageSpan& menu_image = session.archive_index.menu_image;
     load_archive_image(ARCHIVE_NAME, *menu.background, RESERVED_COLOURS, menu_image.start, menu_image.end);
     play_handed_recording(menu);

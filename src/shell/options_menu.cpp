@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int LINE_LEVEL = 0, LINE_PREVIEW = 1, LINE_MODE = 2, LINE_ROWS = 3, LINE_BOUNCING = 4, LINE_BOMBS = 5,
-              LINE_RECORDING = 6, LINE_KEYS = 7, LINE_QUIT = 8;
+// The lines of the menu, top to bottom.
+enum class OptionRow { LEVEL, PREVIEW, MODE, ROWS, BOUNCING, BOMBS, RECORDING, KEYS, QUIT };
 constexpr int OPTION_LINE_COUNT = 9;
 
 constexpr std::uint8_t TEXT_COLOUR = 14;
@@ -65,22 +65,23 @@ std::string mode_text(std::uint16_t value) {
 }
 
 std::string value_text(const Settings& settings, int line) {
-    switch (line) {
-        case LINE_LEVEL: return std::to_string(settings.start_level + 1);
-        case LINE_PREVIEW: return switch_text(settings.show_preview);
-        case LINE_MODE: return mode_text(settings.colour_mode);
-        case LINE_ROWS: return std::to_string(settings.starting_rows);
-        case LINE_BOUNCING: return switch_text(settings.bouncing);
-        case LINE_BOMBS: return switch_text(settings.bombs);
-        case LINE_RECORDING: return switch_text(settings.recording);
+    switch (static_cast<OptionRow>(line)) {
+        case OptionRow::LEVEL: return std::to_string(settings.start_level + 1);
+        case OptionRow::PREVIEW: return switch_text(settings.show_preview);
+        case OptionRow::MODE: return mode_text(settings.colour_mode);
+        case OptionRow::ROWS: return std::to_string(settings.starting_rows);
+        case OptionRow::BOUNCING: return switch_text(settings.bouncing);
+        case OptionRow::BOMBS: return switch_text(settings.bombs);
+        case OptionRow::RECORDING: return switch_text(settings.recording);
         default: return "";
     }
 }
 
-void draw_options(const ScreenBuffer& menu_background, const Settings& settings, int cursor,
+void draw_options(const ScreenBuffer& menu_background, const Settings& settings, OptionRow cursor,
                   ScreenBuffer& work) {
     copy_buffer(work, menu_background);
-    fill_rect(0, 43 + 15 * cursor, 319, 52 + 15 * cursor, HIGHLIGHT_BAR_COLOUR, work);
+    const int bar = static_cast<int>(cursor);
+    fill_rect(0, 43 + 15 * bar, 319, 52 + 15 * bar, HIGHLIGHT_BAR_COLOUR, work);
     for (int line = 0; line < OPTION_LINE_COUNT; ++line) {
         const int y = 45 + 15 * line;
         draw_text(1, y, OPTION_LINES[line].text, work, TEXT_COLOUR);
@@ -171,46 +172,51 @@ void redefine_keys(Settings& settings, ScreenBuffer& work) {
 
 // ---- the menu ------------------------------------------------------------
 
+// The bar goes round from the last line to the first and back.
+OptionRow step_row(OptionRow row, int step) {
+    return static_cast<OptionRow>(wrap(static_cast<int>(row) + step, OPTION_LINE_COUNT));
+}
+
 void toggle(std::uint16_t& value) { value = static_cast<std::uint16_t>(1 - value); }
 
 // False when the line leaves the menu.
-bool carry_out_line(Settings& settings, int line, ScreenBuffer& work) {
+bool carry_out_line(Settings& settings, OptionRow line, ScreenBuffer& work) {
     switch (line) {
-        case LINE_LEVEL:
+        case OptionRow::LEVEL:
             if (const auto level = pick_value(LEVEL_PICKER, settings.start_level, work))
                 settings.start_level = static_cast<std::int16_t>(*level);
             break;
-        case LINE_ROWS:
+        case OptionRow::ROWS:
             if (const auto rows = pick_value(ROWS_PICKER, settings.starting_rows, work))
                 settings.starting_rows = static_cast<std::int16_t>(*rows);
             break;
-        case LINE_PREVIEW: toggle(settings.show_preview); break;
-        case LINE_MODE: toggle(settings.colour_mode); break;
-        case LINE_BOUNCING: toggle(settings.bouncing); break;
-        case LINE_BOMBS: toggle(settings.bombs); break;
-        case LINE_RECORDING: toggle(settings.recording); break;
-        case LINE_KEYS: redefine_keys(settings, work); break;
-        case LINE_QUIT: return false;
+        case OptionRow::PREVIEW: toggle(settings.show_preview); break;
+        case OptionRow::MODE: toggle(settings.colour_mode); break;
+        case OptionRow::BOUNCING: toggle(settings.bouncing); break;
+        case OptionRow::BOMBS: toggle(settings.bombs); break;
+        case OptionRow::RECORDING: toggle(settings.recording); break;
+        case OptionRow::KEYS: redefine_keys(settings, work); break;
+        case OptionRow::QUIT: return false;
     }
     return true;
 }
 
 // Hotkeys only move the bar; 'b' and 'r' each alternate between two lines.
-int apply_hotkey(int cursor, std::uint8_t key) {
+OptionRow apply_hotkey(OptionRow cursor, std::uint8_t key) {
     switch (key) {
-        case 's': return LINE_LEVEL;
-        case 'p': return LINE_PREVIEW;
-        case 'm': return LINE_MODE;
-        case 'n': return LINE_ROWS;
-        case 'q': return LINE_QUIT;
+        case 's': return OptionRow::LEVEL;
+        case 'p': return OptionRow::PREVIEW;
+        case 'm': return OptionRow::MODE;
+        case 'n': return OptionRow::ROWS;
+        case 'q': return OptionRow::QUIT;
         case 'b':
-            if (cursor == LINE_BOUNCING) return LINE_BOMBS;
-            if (cursor == LINE_BOMBS) return LINE_BOUNCING;
-            return cursor < LINE_BOUNCING ? LINE_BOUNCING : LINE_BOMBS;
+            if (cursor == OptionRow::BOUNCING) return OptionRow::BOMBS;
+            if (cursor == OptionRow::BOMBS) return OptionRow::BOUNCING;
+            return cursor < OptionRow::BOUNCING ? OptionRow::BOUNCING : OptionRow::BOMBS;
         case 'r':
-            if (cursor == LINE_RECORDING) return LINE_KEYS;
-            if (cursor == LINE_KEYS) return LINE_RECORDING;
-            return cursor < LINE_RECORDING ? LINE_RECORDING : LINE_KEYS;
+            if (cursor == OptionRow::RECORDING) return OptionRow::KEYS;
+            if (cursor == OptionRow::KEYS) return OptionRow::RECORDING;
+            return cursor < OptionRow::RECORDING ? OptionRow::RECORDING : OptionRow::KEYS;
         default: return cursor;
     }
 }
@@ -239,15 +245,15 @@ bool key_assignable(KeyCode code, const Settings& current) {
 
 void run_options_menu(const ScreenBuffer& menu_background, Settings& settings) {
     const OwnedScreenBuffer work = take_screen_buffer();
-    int cursor = 0;
+    OptionRow cursor = OptionRow::LEVEL;
     for (;;) {
         draw_options(menu_background, settings, cursor, *work);
         const MenuKey key = read_menu_key();
         if (is_enter(key)) {
             if (!carry_out_line(settings, cursor, *work)) return;
         } else if (key.extended) {
-            if (key.code == platform::SCAN_DOWN) cursor = wrap(cursor + 1, OPTION_LINE_COUNT);
-            if (key.code == platform::SCAN_UP) cursor = wrap(cursor - 1, OPTION_LINE_COUNT);
+            if (key.code == platform::SCAN_DOWN) cursor = step_row(cursor, +1);
+            if (key.code == platform::SCAN_UP) cursor = step_row(cursor, -1);
         } else if (is_esc(key)) {
             return;
         } else {

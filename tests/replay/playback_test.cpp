@@ -22,7 +22,7 @@ RecordingBytes started(const Settings& s, int practice = 0) {
 }
 
 // What a file the playback refuses gives: its result and nothing else.
-PlaybackOutcome refused(std::uint8_t result) {
+PlaybackOutcome refused(PlaybackResult result) {
     PlaybackOutcome outcome;
     outcome.result = result;
     return outcome;
@@ -77,23 +77,23 @@ TEST_F(Playback, FilesThatAreNotRecordingsGiveTheirResultAndNothingElse) {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
-        std::uint8_t result;
+        PlaybackResult result;
     };
     const Case cases[] = {
-        {"a wrong magic word", bad_magic, PLAYBACK_BAD_MAGIC},
-        {"a header of 128 bytes", short_header, PLAYBACK_BAD_MAGIC},
-        {"a field 4 wide", with_size(4, 20), PLAYBACK_BAD_MAGIC},
-        {"a field 21 wide", with_size(21, 20), PLAYBACK_BAD_MAGIC},
-        {"a field 4 high", with_size(10, 4), PLAYBACK_BAD_MAGIC},
-        {"a field 26 high", with_size(10, 26), PLAYBACK_BAD_MAGIC},
-        {"start level 10", bad_level, PLAYBACK_BAD_MAGIC},
-        {"the end marker first", no_spawn, PLAYBACK_NO_FIRST_SPAWN},
-        {"nothing after the field", field_only, PLAYBACK_NO_FIRST_SPAWN},
+        {"a wrong magic word", bad_magic, PlaybackResult::BAD_MAGIC},
+        {"a header of 128 bytes", short_header, PlaybackResult::BAD_MAGIC},
+        {"a field 4 wide", with_size(4, 20), PlaybackResult::BAD_MAGIC},
+        {"a field 21 wide", with_size(21, 20), PlaybackResult::BAD_MAGIC},
+        {"a field 4 high", with_size(10, 4), PlaybackResult::BAD_MAGIC},
+        {"a field 26 high", with_size(10, 26), PlaybackResult::BAD_MAGIC},
+        {"start level 10", bad_level, PlaybackResult::BAD_MAGIC},
+        {"the end marker first", no_spawn, PlaybackResult::NO_FIRST_SPAWN},
+        {"nothing after the field", field_only, PlaybackResult::NO_FIRST_SPAWN},
     };
     for (const Case& c : cases) EXPECT_EQ(replay_bytes(c.bytes), refused(c.result)) << c.what;
-    EXPECT_EQ(replay_bytes(good.bytes).result, PLAYBACK_OK);
+    EXPECT_EQ(replay_bytes(good.bytes).result, PlaybackResult::OK);
     for (const char* missing : {"missing.qfr", "no/such/dir/missing.qfr"})
-        EXPECT_EQ(replay_unwatched(missing, ReplayMode::VERDICT), refused(PLAYBACK_CANNOT_OPEN)) << missing;
+        EXPECT_EQ(replay_unwatched(missing, ReplayMode::VERDICT), refused(PlaybackResult::CANNOT_OPEN)) << missing;
 }
 
 // Every recording the project keeps, the fuzzers' seeds and the inputs they
@@ -148,7 +148,7 @@ TEST_F(Playback, EachWayAReplayEndsIsReported) {
     };
     for (const Case& c : cases) {
         const PlaybackOutcome outcome = replay_bytes(c.bytes);
-        EXPECT_EQ(outcome.result, PLAYBACK_OK) << c.what;
+        EXPECT_EQ(outcome.result, PlaybackResult::OK) << c.what;
         EXPECT_EQ(outcome.ended_by, c.ended_by) << c.what;
         EXPECT_EQ(outcome.pieces, c.pieces) << c.what;
     }

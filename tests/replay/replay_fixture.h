@@ -19,7 +19,7 @@
 
 // How a failed comparison shows an outcome.
 inline void PrintTo(const PlaybackOutcome& o, std::ostream* out) {
-    *out << "{result " << int{o.result} << ", ended_by " << static_cast<int>(o.ended_by) << ", score " << o.score
+    *out << "{result " << static_cast<int>(o.result) << ", ended_by " << static_cast<int>(o.ended_by) << ", score " << o.score
          << ", lines " << o.lines_cleared << ", level " << o.level << ", " << o.field_width << " x " << o.field_height
          << ", pieces " << o.pieces << ", " << o.settled.size() << " settled cells}";
 }

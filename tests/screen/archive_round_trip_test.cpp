@@ -59,7 +59,7 @@ TEST_F(ArchiveRoundTrip, BothPicturesDecodeToWhatWasDrawn) {
     for (const auto& [span, picture] : {std::pair{index.game_image, &game}, std::pair{index.menu_image, &menu}}) {
         platform::set_video_mode(platform::MODE_GRAPHICS);
         ScreenBuffer target{};
-        ASSERT_EQ(load_archive_image(ARCHIVE_NAME, target, RESERVED_COLOURS, span.start, span.end), IMAGE_OK);
+        ASSERT_EQ(load_archive_image(ARCHIVE_NAME, target, RESERVED_COLOURS, span.start, span.end), ImageResult::OK);
         EXPECT_EQ(target, picture->pixels);
         for (int i : {0, 13, 15, 100, 254}) {
             const platform::DacEntry e = platform::get_dac_entry(static_cast<std::uint8_t>(i));

@@ -38,7 +38,7 @@ void write_archive(const std::vector<std::uint8_t>& pcx) {
     write_file("quarfal.dat", archive);
 }
 
-std::uint8_t load_picture(const std::vector<std::uint8_t>& pcx, ScreenBuffer& target) {
+ImageResult load_picture(const std::vector<std::uint8_t>& pcx, ScreenBuffer& target) {
     write_archive(pcx);
     const auto archive_size = static_cast<std::uint32_t>(96 + pcx.size());
     return load_archive_image(ARCHIVE_NAME, target, RESERVED_COLOURS, 96, archive_size);
@@ -61,7 +61,7 @@ TEST_F(Archive, FullPictureStopsAfterTheLastPixelEvenInsideARun) {
     data.push_back(0xC0 | 63);  // a run that would go past the picture
     data.push_back(0xEE);
     ScreenBuffer target{};
-    ASSERT_EQ(load_picture(make_pcx(0, 0, 319, 199, data), target), IMAGE_OK);
+    ASSERT_EQ(load_picture(make_pcx(0, 0, 319, 199, data), target), ImageResult::OK);
     for (int i = 0; i < 64000; i += 997) EXPECT_EQ(target[i], (i / 50) % 200) << i;
 }
 
@@ -132,7 +132,7 @@ TEST_F(Archive, MissingArchiveLeavesTargetAndPaletteAlone) {
     ScreenBuffer target{};
     target.fill(5);
     const auto before = platform::get_dac_entry(100);
-    EXPECT_EQ(load_archive_image(ARCHIVE_NAME, target, RESERVED_COLOURS, 96, 2000), IMAGE_NO_FILE);
+    EXPECT_EQ(load_archive_image(ARCHIVE_NAME, target, RESERVED_COLOURS, 96, 2000), ImageResult::NO_FILE);
     EXPECT_EQ(target[0], 5);
     EXPECT_EQ(target[63999], 5);
     EXPECT_EQ(platform::get_dac_entry(100).green, before.green);
@@ -155,7 +155,7 @@ TEST_F(Archive, DamagedArchivesNeverReachOutsideTheirBuffers) {
         write_archive(c.pcx);
         ScreenBuffer target{};
         target.fill(7);
-        EXPECT_EQ(load_archive_image(ARCHIVE_NAME, target, RESERVED_COLOURS, c.start, c.end), IMAGE_OK) << c.what;
+        EXPECT_EQ(load_archive_image(ARCHIVE_NAME, target, RESERVED_COLOURS, c.start, c.end), ImageResult::OK) << c.what;
     }
 }
 

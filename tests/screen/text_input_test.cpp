@@ -47,7 +47,7 @@ TEST_F(TextInput, TextIsCentredInWholeCellsAndTheCaretFollowsIt) {
         "key enter\nwait 20\n");
     const ScreenBuffer background = patterned_background();
     std::array<char, 9> buffer{};
-    EXPECT_EQ(read_line(buffer, 8, {}, INPUT_CURSOR, COLUMN, ROW, video_memory(), background), INPUT_ENTER);
+    EXPECT_EQ(read_line(buffer, 8, {}, InputMode::CURSOR, COLUMN, ROW, video_memory(), background), InputEnd::ENTER);
     EXPECT_STREQ(buffer.data(), "14");
 
     struct Expected {
@@ -83,12 +83,12 @@ TEST_F(TextInput, TheCursorBlinksBelowTheStartCellBeforeAnyTextAndNeverWithoutAC
     std::string script;
     for (int tick = 1; tick <= 8; ++tick) script += "wait 1\nshot " + std::to_string(tick) + ".png\n";
     script += "key enter\nwait 5\n";
-    for (const std::uint8_t mode : {INPUT_CURSOR, INPUT_NO_CURSOR, std::uint8_t{9}}) {
-        SCOPED_TRACE(int{mode});
+    for (const InputMode mode : {InputMode::CURSOR, InputMode::NO_CURSOR, static_cast<InputMode>(9)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
         start_script(script);
         copy_buffer(video_memory(), background);
         std::array<char, 9> buffer{};
-        EXPECT_EQ(read_line(buffer, 8, {}, mode, COLUMN, ROW, video_memory(), background), INPUT_ENTER);
+        EXPECT_EQ(read_line(buffer, 8, {}, mode, COLUMN, ROW, video_memory(), background), InputEnd::ENTER);
         std::string seen;  // '#' for a shot with the line shown, '.' without
         for (int tick = 1; tick <= 8; ++tick) {
             const Png shot = read_png(dir_ / (std::to_string(tick) + ".png"));
@@ -99,7 +99,7 @@ TEST_F(TextInput, TheCursorBlinksBelowTheStartCellBeforeAnyTextAndNeverWithoutAC
             EXPECT_EQ(shot.at(162, CURSOR_Y), background[CURSOR_Y * 320 + 162]);
         }
         // The phase flips every two ticks: at tick 2 to hidden, at 4 to shown.
-        EXPECT_EQ(seen, mode == INPUT_CURSOR ? "....##.." : "........");
+        EXPECT_EQ(seen, mode == InputMode::CURSOR ? "....##.." : "........");
     }
 }
 
@@ -126,40 +126,40 @@ TEST(TextInputBeep, LastsFiftyMilliseconds) {
 
 struct KeyCase {
     const char* name;
-    std::uint8_t mode;
+    InputMode mode;
     int max_length;
     std::string preset;
     std::vector<Key> keys;
-    std::uint8_t result;
+    InputEnd result;
     std::string text;
     int beeps;
 };
 
 TEST(TextInputKeys, EachKeyDoesWhatItsModeSays) {
     const std::vector<KeyCase> cases = {
-        {"enter on an empty field", INPUT_CURSOR, 8, "", {ENTER}, INPUT_ENTER, "", 0},
-        {"ninth character beeps", INPUT_NO_CURSOR, 8, "", typed("abcdefghi") + std::vector{ENTER}, INPUT_ENTER,
+        {"enter on an empty field", InputMode::CURSOR, 8, "", {ENTER}, InputEnd::ENTER, "", 0},
+        {"ninth character beeps", InputMode::NO_CURSOR, 8, "", typed("abcdefghi") + std::vector{ENTER}, InputEnd::ENTER,
          "abcdefgh", 1},
-        {"backspace after overflow", INPUT_CURSOR, 8, "", typed("abcdefghi") + std::vector{BACKSPACE, ENTER},
-         INPUT_ENTER, "abcdefg", 1},
-        {"esc keeps the text", INPUT_NO_CURSOR, 18, "", typed("ab") + std::vector{ESC}, INPUT_ESCAPE, "ab", 0},
-        {"tab ends in cursor-tab mode", INPUT_CURSOR_TAB, 12, "", typed("ab") + std::vector{TAB}, INPUT_TAB, "ab", 0},
-        {"tab ignored with cursor", INPUT_CURSOR, 12, "", typed("ab") + std::vector{TAB, ch('c'), ENTER},
-         INPUT_ENTER, "abc", 0},
-        {"tab ignored without cursor", INPUT_NO_CURSOR, 12, "", typed("ab") + std::vector{TAB, ch('c'), ENTER},
-         INPUT_ENTER, "abc", 0},
-        {"unknown mode acts as no cursor", 7, 12, "", typed("ab") + std::vector{TAB, ch('c'), ESC}, INPUT_ESCAPE,
+        {"backspace after overflow", InputMode::CURSOR, 8, "", typed("abcdefghi") + std::vector{BACKSPACE, ENTER},
+         InputEnd::ENTER, "abcdefg", 1},
+        {"esc keeps the text", InputMode::NO_CURSOR, 18, "", typed("ab") + std::vector{ESC}, InputEnd::ESCAPE, "ab", 0},
+        {"tab ends in cursor-tab mode", InputMode::CURSOR_TAB, 12, "", typed("ab") + std::vector{TAB}, InputEnd::TAB, "ab", 0},
+        {"tab ignored with cursor", InputMode::CURSOR, 12, "", typed("ab") + std::vector{TAB, ch('c'), ENTER},
+         InputEnd::ENTER, "abc", 0},
+        {"tab ignored without cursor", InputMode::NO_CURSOR, 12, "", typed("ab") + std::vector{TAB, ch('c'), ENTER},
+         InputEnd::ENTER, "abc", 0},
+        {"unknown mode acts as no cursor", static_cast<InputMode>(7), 12, "", typed("ab") + std::vector{TAB, ch('c'), ESC}, InputEnd::ESCAPE,
          "abc", 0},
-        {"preset as if typed", INPUT_CURSOR_TAB, 12, "rec", typed("x") + std::vector{ENTER}, INPUT_ENTER, "recx", 0},
-        {"preset beyond the maximum beeps", INPUT_CURSOR_TAB, 4, "abcdef", {BACKSPACE, ENTER}, INPUT_ENTER, "abc", 2},
-        {"editing keys do nothing, del beeps", INPUT_CURSOR, 8, "",
+        {"preset as if typed", InputMode::CURSOR_TAB, 12, "rec", typed("x") + std::vector{ENTER}, InputEnd::ENTER, "recx", 0},
+        {"preset beyond the maximum beeps", InputMode::CURSOR_TAB, 4, "abcdef", {BACKSPACE, ENTER}, InputEnd::ENTER, "abc", 2},
+        {"editing keys do nothing, del beeps", InputMode::CURSOR, 8, "",
          {ch('a'), ext(platform::SCAN_LEFT), ext(platform::SCAN_RIGHT), ext(platform::SCAN_UP),
           ext(platform::SCAN_HOME), ext(platform::SCAN_END), ext(platform::SCAN_INS), ext(platform::SCAN_DEL), ENTER},
-         INPUT_ENTER, "a", 1},
-        {"backspace on nothing", INPUT_NO_CURSOR, 8, "", {BACKSPACE, ch('x'), ENTER}, INPUT_ENTER, "x", 0},
-        {"other control characters", INPUT_NO_CURSOR, 8, "", {ch('a'), ch(1), ch(10), ch(31), ENTER}, INPUT_ENTER,
+         InputEnd::ENTER, "a", 1},
+        {"backspace on nothing", InputMode::NO_CURSOR, 8, "", {BACKSPACE, ch('x'), ENTER}, InputEnd::ENTER, "x", 0},
+        {"other control characters", InputMode::NO_CURSOR, 8, "", {ch('a'), ch(1), ch(10), ch(31), ENTER}, InputEnd::ENTER,
          "a", 0},
-        {"high codes are text", INPUT_NO_CURSOR, 8, "", {ch('a'), {200, 0}, {255, 0}, ENTER}, INPUT_ENTER,
+        {"high codes are text", InputMode::NO_CURSOR, 8, "", {ch('a'), {200, 0}, {255, 0}, ENTER}, InputEnd::ENTER,
          "a\xC8\xFF", 0},
     };
     const std::uint64_t beep_time = one_beep_duration();
@@ -184,7 +184,7 @@ TEST(TextInputKeys, AMaximumBeyondTheBufferIsCutToIt) {
     start_with_keys(typed("abcdef") + std::vector{ENTER});
     const ScreenBuffer background{};
     std::array<char, 4> buffer{};
-    EXPECT_EQ(read_line(buffer, 18, {}, INPUT_NO_CURSOR, COLUMN, ROW, video_memory(), background), INPUT_ENTER);
+    EXPECT_EQ(read_line(buffer, 18, {}, InputMode::NO_CURSOR, COLUMN, ROW, video_memory(), background), InputEnd::ENTER);
     EXPECT_EQ(std::string(buffer.data(), 3), "abc");
     EXPECT_EQ(buffer[3], 0);
 }

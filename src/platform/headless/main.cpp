@@ -98,7 +98,7 @@ PlaybackOutcome replay_one(const std::filesystem::path& file, std::string_view n
     platform::set_break_handler(out_of_time);
     PlaybackOutcome outcome;
     if (error)
-        outcome.result = PLAYBACK_CANNOT_OPEN;
+        outcome.result = PlaybackResult::CANNOT_OPEN;
     else
         outcome = replay_unattended(file.filename().string().c_str(), mode);
     std::puts(outcome_json(outcome, name).c_str());
@@ -123,7 +123,7 @@ int replay(int count, char** arguments) {
     }
     int status = 0;
     for (int i = 0; i < count; ++i)
-        if (replay_one(files[static_cast<std::size_t>(i)], arguments[i], mode).result != PLAYBACK_OK) status = 1;
+        if (replay_one(files[static_cast<std::size_t>(i)], arguments[i], mode).result != PlaybackResult::OK) status = 1;
     return status;
 }
 

@@ -20,14 +20,14 @@ const char* playback_end_name(PlaybackEnd end) {
 }
 
 std::string outcome_json(const PlaybackOutcome& outcome, std::string_view file_name) {
-    std::string json = "{\"result\":" + std::to_string(outcome.result);
+    std::string json = "{\"result\":" + std::to_string(static_cast<int>(outcome.result));
     auto field = [&json](const char* name, const std::string& value) {
         json += ",\"";
         json += name;
         json += "\":";
         json += value;
     };
-    if (outcome.result != PLAYBACK_OK) {
+    if (outcome.result != PlaybackResult::OK) {
         for (const char* name :
              {"ended_by", "score", "lines", "level", "field_width", "field_height", "pieces", "settled"})
             field(name, "null");
