@@ -100,8 +100,9 @@ std::string check_dropped_pieces(Game& game) {
     if (!spawn_first_piece(game)) return {};
     std::uint32_t score = 0;
     for (int piece = 0; piece < DROPPED_PIECES; ++piece) {
-        apply_key(game, game.config.settings.keys[ACTION_DROP]);
-        game.drop_active = true;  // whichever action the key also has
+        // Only the drop is looked at, whichever action the key also has.
+        static_cast<void>(apply_key(game, game.config.settings.keys[ACTION_DROP]));
+        game.drop_active = true;
         if (advance_pass(game) == PassEnd::GAME_OVER) return {};
         for (int k = 1; k <= game.piece.block_count; ++k) {
             const Cell block = game.piece.blocks[static_cast<std::size_t>(k)];

@@ -23,7 +23,7 @@ struct GameStart {
     std::int16_t field_width = 0;
     std::int16_t field_height = 0;
 };
-GameStart start_of_settings(const Settings& settings, int start_fall_delay);
+[[nodiscard]] GameStart start_of_settings(const Settings& settings, int start_fall_delay);
 
 // The counters of a new game: level, score, fall delay, the field size, the
 // column pieces enter at and the bounce clock. The grids are the caller's
@@ -44,7 +44,7 @@ SpawnResult spawn_piece(Game& game, int column, int row, int shape);
 
 // Steps 1 to 7 but the pictures: falling, rising, what follows a piece at
 // rest, the side step, and the grids of the frame to show.
-PassEnd advance_pass(Game& game);
+[[nodiscard]] PassEnd advance_pass(Game& game);
 // Gravity or a drop: one fall step (all of them for a drop).
 void fall_phase(Game& game);
 // A due rise step of a bouncing piece.
@@ -53,7 +53,7 @@ void rise_phase(Game& game);
 void piece_came_to_rest(Game& game);
 // What follows a piece that came to rest or a bomb used up (landed is set):
 // the game's call, or else the landing sequence.
-PassEnd after_rest(Game& game);
+[[nodiscard]] PassEnd after_rest(Game& game);
 // Lock, score, clear rows, spawn; false when the next piece is blocked.
 bool landing_sequence(Game& game);
 void lock_landed_piece(Game& game);
@@ -86,7 +86,7 @@ enum class KeyEffect {
 // game, for the game and the playback alike: the movement keys, then the
 // Rotate key, or else the first of quit, view, One Down, pause and, in a
 // practice game, the resize keys.
-KeyEffect apply_key(Game& game, KeyCode code);
+[[nodiscard]] KeyEffect apply_key(Game& game, KeyCode code);
 // Left, right and drop: they take effect in the next pass.
 void apply_movement_keys(Game& game, KeyCode code);
 // The Rotate key by the shape's rotation kind; true when it used up a bomb.
@@ -100,7 +100,7 @@ struct FieldSize {
 };
 // The field a practice resize key asks for; nothing when the key is not one
 // of the four or the size would leave the practice bounds.
-std::optional<FieldSize> practice_resize_target(const Game& game, KeyCode code);
+[[nodiscard]] std::optional<FieldSize> practice_resize_target(const Game& game, KeyCode code);
 // The grids dropped and the field set to a new size; the caller takes the
 // grids again.
 void resize_field(Game& game, FieldSize size);

@@ -31,9 +31,14 @@ bool is_plain_name(std::string_view name) {
     });
 }
 
-bool allowed_mode(const char* mode) {
-    const std::string_view m = mode;
-    return m == "rb" || m == "rb+" || m == "wb+";
+// The mode as the C library names it.
+std::string_view stdio_mode(FileMode mode) {
+    switch (mode) {
+        case FileMode::READ: return "rb";
+        case FileMode::UPDATE: return "rb+";
+        case FileMode::CREATE: return "wb+";
+    }
+    return "rb";
 }
 
 // DOS matching: '*' any run, '?' any one character, case ignored.
@@ -107,9 +112,9 @@ File open_existing(int directory, const std::string& name, std::string_view mode
 
 }  // namespace
 
-File file_open(std::string_view name, const char* mode) {
-    if (!is_plain_name(name) || !allowed_mode(mode)) return nullptr;
-    const std::string_view m = mode;
+File file_open(std::string_view name, FileMode mode) {
+    if (!is_plain_name(name)) return nullptr;
+    const std::string_view m = stdio_mode(mode);
     const int directory = directory_to_open(name, m);
     const std::string path = name_on_disk(directory, name);
     if (m != "wb+") return open_existing(directory, path, m);

@@ -173,7 +173,7 @@ void set_break_handler(void (*handler)());
 
 // Whether the heap grants a block of this many bytes (the game's allocations
 // of screen buffers and grids ask first; a refusal is the out-of-memory exit).
-bool heap_grants(std::size_t bytes);
+[[nodiscard]] bool heap_grants(std::size_t bytes);
 
 // ---- Files in the current directory (DOS buffered file I/O) ---------------
 
@@ -182,22 +182,26 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a file of the current directory with "rb", "rb+" or "wb+". Names
+// The three ways the game opens a file, DOS's modes "rb", "rb+" and "wb+":
+// to read, to read and write a file that is there, and to make a new one.
+enum class FileMode { READ, UPDATE, CREATE };
+
+// Opens a file of the current directory to read, update or create. Names
 // that are not a plain file name in the current directory (a path separator,
 // "..", a control character) never open. Null on failure. Where the player's
 // files are named as on a DOS disk (in a browser), this and every call below
 // find a file whatever the case of its name.
 //
-// "wb+" never writes into a file that is not the program's own: whatever
+// CREATE never writes into a file that is not the program's own: whatever
 // stands under the name (a file, a hard link, a symbolic link, dangling or
 // not) is removed, and a new file is made in its place (mode 0644 less the
 // umask). A read-only file under the name is left alone and the open fails,
 // as DOS refused to open a read-only file for writing. The owner's write bit
 // is DOS's read-only attribute; it counts even for the administrator.
 //
-// A file opened for writing ("rb+", "wb+") has no buffer: each write is in
+// A file opened for writing (UPDATE, CREATE) has no buffer: each write is in
 // the file when it returns, so a program killed the next moment loses none.
-File file_open(std::string_view name, const char* mode);
+[[nodiscard]] File file_open(std::string_view name, FileMode mode);
 
 // Read and write as many bytes as they can; the count is returned.
 std::size_t file_read(std::FILE* file, void* bytes, std::size_t count);
@@ -217,7 +221,7 @@ void file_rewind(std::FILE* file);
 // after, so a power cut leaves the old file or the new one, never an empty
 // one. A read-only file under the name is not replaced. False on any
 // failure, the temporary file removed again.
-bool file_replace(std::string_view name, std::span<const std::uint8_t> bytes);
+[[nodiscard]] bool file_replace(std::string_view name, std::span<const std::uint8_t> bytes);
 
 // Delete and rename within the current directory; false on failure. Neither
 // follows a link: a link is deleted or renamed itself. A read-only file is
@@ -225,7 +229,7 @@ bool file_replace(std::string_view name, std::span<const std::uint8_t> bytes);
 // ordinary file is renamed. A rename flushes the file to the disk first and
 // the directory after.
 bool file_delete(std::string_view name);
-bool file_rename(std::string_view from, std::string_view to);
+[[nodiscard]] bool file_rename(std::string_view from, std::string_view to);
 
 // Which file stands under a name: equal identities are the same file. DOS
 // had nothing like it; the save of a recording uses it so that it moves the
@@ -236,12 +240,12 @@ struct FileIdentity {
     std::uint64_t inode = 0;
     bool operator==(const FileIdentity&) const = default;
 };
-std::optional<FileIdentity> file_identity(std::FILE* file);
-std::optional<FileIdentity> file_identity(std::string_view name);
+[[nodiscard]] std::optional<FileIdentity> file_identity(std::FILE* file);
+[[nodiscard]] std::optional<FileIdentity> file_identity(std::string_view name);
 
 // Ordinary files of the current directory whose names match a DOS-style
 // pattern ('*' and '?', letters compared without regard to case), in the
 // order the directory lists them.
-std::vector<std::string> find_files(std::string_view pattern);
+[[nodiscard]] std::vector<std::string> find_files(std::string_view pattern);
 
 }  // namespace platform

@@ -476,7 +476,7 @@ Next schedule_and_wait(Playback& pb) {
 // The recording's settings, field and first piece; a result other than
 // PlaybackResult::OK when the file is not a recording.
 PlaybackResult open_recording(Playback& pb, const char* file_name, const ImageSpan& game_image) {
-    pb.file = platform::file_open(file_name, "rb");
+    pb.file = platform::file_open(file_name, platform::FileMode::READ);
     if (!pb.file) return PlaybackResult::CANNOT_OPEN;
     PlaybackHeaderBytes bytes{};
     if (platform::file_read(pb.file.get(), bytes.data(), bytes.size()) != bytes.size()) return PlaybackResult::BAD_MAGIC;

@@ -66,7 +66,7 @@ struct PlaybackOutcome {
 
 // Replays the file with the settings stored in it, the game picture of the
 // archive behind the field.
-PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& options, const ImageSpan& game_image);
+[[nodiscard]] PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& options, const ImageSpan& game_image);
 
 // How a replay without a watcher runs: frame by frame, every picture drawn
 // and shown as a watcher would see it, or for its verdict alone, without
@@ -76,11 +76,11 @@ enum class ReplayMode { FRAMES, VERDICT };
 // Replays the file with nobody watching (PlaybackOptions::unattended), as
 // tools and tests do: without the archive the field is drawn over a blank
 // background.
-PlaybackOutcome replay_unattended(const char* file_name, ReplayMode mode);
+[[nodiscard]] PlaybackOutcome replay_unattended(const char* file_name, ReplayMode mode);
 
 // Replays a saved recording for the player; PlaybackResult::OK when it was a valid
 // playback file.
-PlaybackResult play_recording(const char* file_name, const ImageSpan& game_image);
+[[nodiscard]] PlaybackResult play_recording(const char* file_name, const ImageSpan& game_image);
 
 // The watcher's speed keys: the right arrow one tick faster, down to 0; the
 // left arrow one tick slower, up to PLAYBACK_DELAY_MAX. Other scan codes

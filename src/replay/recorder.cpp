@@ -28,7 +28,7 @@ void start_recording(Recorder& recorder, const Game& game, int start_fall_delay)
     header.magic = PLAYBACK_MAGIC;
     header.settings = encode_settings(settings);
 
-    recorder.file = platform::file_open(RECORDING_FILE_NAME, "wb+");
+    recorder.file = platform::file_open(RECORDING_FILE_NAME, platform::FileMode::CREATE);
     recorder.active = recorder.file != nullptr;
     if (!recorder.active) return;
     recorder.identity = platform::file_identity(recorder.file.get());

@@ -55,4 +55,4 @@ void record_byte(Recorder& recorder, std::uint8_t byte);
 // Nothing when the game went unrecorded, when the file could not be made,
 // or when the game ended before its first piece was written (no playback
 // could show it).
-std::optional<platform::FileIdentity> kept_recording(const Recorder& recorder);
+[[nodiscard]] std::optional<platform::FileIdentity> kept_recording(const Recorder& recorder);

@@ -84,7 +84,7 @@ std::optional<std::string> file_to_replace(const std::string& name) {
 
 // Whether a new file can be made under the name: it is made and removed.
 bool can_create(const std::string& name) {
-    platform::File test = platform::file_open(name, "wb+");
+    platform::File test = platform::file_open(name, platform::FileMode::CREATE);
     if (!test) return false;
     platform::file_close(test);
     platform::file_delete(name);

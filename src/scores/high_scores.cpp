@@ -41,7 +41,7 @@ HighScoreTable decode_high_scores(std::span<const std::uint8_t, HIGH_SCORE_TABLE
 HighScoreTable load_high_scores() {
     // Opened for updating: a file the game could not rewrite is not used.
     HighScoreBytes bytes{};
-    if (const platform::File file = platform::file_open(HIGH_SCORE_FILE, "rb+"))
+    if (const platform::File file = platform::file_open(HIGH_SCORE_FILE, platform::FileMode::UPDATE))
         platform::file_read(file.get(), bytes.data(), bytes.size());
     return decode_high_scores(bytes);
 }

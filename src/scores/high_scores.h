@@ -35,12 +35,12 @@ HighScoreTable decode_high_scores(std::span<const std::uint8_t, HIGH_SCORE_TABLE
 
 // At start-up: the table from "highscrs.dat" when it opens for updating,
 // otherwise ten empty entries.
-HighScoreTable load_high_scores();
+[[nodiscard]] HighScoreTable load_high_scores();
 
 // The place a score takes: before the first entry with a lower score, so
 // below every entry with an equal or higher one. HIGH_SCORE_COUNT when it
 // beats none.
-int high_score_place(const HighScoreTable& table, std::uint32_t score);
+[[nodiscard]] int high_score_place(const HighScoreTable& table, std::uint32_t score);
 
 // Moves the entries from place on one down (the last is lost) and fills the
 // entry at place from the game's settings. Its reserved byte is left alone.
@@ -62,7 +62,7 @@ void show_high_scores(const ScreenBuffer& menu_background, const HighScoreTable&
 
 // Replaces "highscrs.dat" whole, or leaves it as it was: false when it could
 // not be written, and when a read-only file stands there.
-bool write_high_score_file(const HighScoreTable& table);
+[[nodiscard]] bool write_high_score_file(const HighScoreTable& table);
 
 // Writes the table; a failure is told on the text screen, which waits for a
 // key before going back to graphics. The table in memory keeps its entries.

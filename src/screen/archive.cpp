@@ -130,7 +130,7 @@ ArchiveIndex decode_archive_index(std::span<const std::uint8_t, ARCHIVE_INDEX_BY
 bool read_archive_index(std::string_view archive_name, ArchiveIndex& index) {
     std::array<std::uint8_t, ARCHIVE_INDEX_BYTES> bytes{};
     std::size_t read = 0;
-    if (const platform::File archive = platform::file_open(archive_name, "rb");
+    if (const platform::File archive = platform::file_open(archive_name, platform::FileMode::READ);
         archive && platform::file_seek(archive.get(), ARCHIVE_INDEX_OFFSET))
         read = platform::file_read(archive.get(), bytes.data(), bytes.size());
     index = decode_archive_index(bytes);
@@ -142,7 +142,7 @@ ImageResult load_archive_image(std::string_view archive_name, ScreenBuffer& targ
     if (!platform::heap_grants(IMAGE_CHUNK)) return ImageResult::NO_MEMORY;
     const std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow) std::uint8_t[IMAGE_CHUNK]);
     if (!chunk) return ImageResult::NO_MEMORY;
-    const platform::File archive = platform::file_open(archive_name, "rb");
+    const platform::File archive = platform::file_open(archive_name, platform::FileMode::READ);
     if (!archive) return ImageResult::NO_FILE;
 
     PictureFrame frame = read_picture_frame(archive.get(), start, end);
@@ -155,7 +155,7 @@ ImageResult load_archive_image(std::string_view archive_name, ScreenBuffer& targ
 }
 
 bool archive_image_whole(std::string_view archive_name, const ImageSpan& span) {
-    const platform::File archive = platform::file_open(archive_name, "rb");
+    const platform::File archive = platform::file_open(archive_name, platform::FileMode::READ);
     if (!archive) return false;
     const PictureFrame frame = read_picture_frame(archive.get(), span.start, span.end);
     if (frame.header_bytes != PCX_HEADER_BYTES || frame.trailer_bytes != PALETTE_BYTES + 1 ||

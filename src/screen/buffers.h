@@ -22,9 +22,9 @@ inline ScreenBuffer& video_memory() { return platform::video_memory(); }
 
 // A buffer from the heap, or null when the heap has no room (the caller then
 // takes the out-of-memory exit).
-OwnedScreenBuffer allocate_screen_buffer();
+[[nodiscard]] OwnedScreenBuffer allocate_screen_buffer();
 // A buffer from the heap, or the out-of-memory exit.
-OwnedScreenBuffer take_screen_buffer();
+[[nodiscard]] OwnedScreenBuffer take_screen_buffer();
 
 // A 5 x 5 sprite, row by row from the top; 0 is transparent.
 using Sprite5 = std::array<std::uint8_t, 25>;

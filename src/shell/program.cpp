@@ -10,7 +10,7 @@
 
 namespace {
 
-bool archive_exists() { return platform::file_open(ARCHIVE_NAME, "rb") != nullptr; }
+bool archive_exists() { return platform::file_open(ARCHIVE_NAME, platform::FileMode::READ) != nullptr; }
 
 // The end of a start-up without a usable archive: one white line.
 [[noreturn]] void leave_without_archive(const char* message) {

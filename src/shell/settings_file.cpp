@@ -7,7 +7,7 @@ void load_settings(Settings& settings) {
     // A file shorter than the record is damaged as a whole; a whole record
     // keeps every value the game can use.
     SettingsBytes bytes{};
-    const platform::File file = platform::file_open(SETTINGS_FILE, "rb");
+    const platform::File file = platform::file_open(SETTINGS_FILE, platform::FileMode::READ);
     if (file && platform::file_read(file.get(), bytes.data(), bytes.size()) == bytes.size()) {
         settings = decode_settings(bytes);
         repair_settings(settings);

@@ -10,4 +10,4 @@ void load_settings(Settings& settings);
 
 // Replaces "options.cfg" whole, or leaves it as it was: false when it could
 // not be written, and when a read-only file stands there.
-bool write_settings_file(const Settings& settings);
+[[nodiscard]] bool write_settings_file(const Settings& settings);

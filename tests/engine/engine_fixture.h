@@ -71,7 +71,9 @@ protected:
     // What a key does to the game, with a used-up bomb's landing.
     KeyEffect press(KeyCode code) {
         const KeyEffect effect = apply_key(game, code);
-        if (effect == KeyEffect::BOMB_USED_UP) after_rest(game);
+        if (effect == KeyEffect::BOMB_USED_UP) {
+            EXPECT_EQ(after_rest(game), PassEnd::GO_ON);
+        }
         return effect;
     }
 

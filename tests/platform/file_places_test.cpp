@@ -26,13 +26,13 @@ std::string read_text(const fs::path& path) {
 }
 
 bool write_game_file(const char* name, const std::string& text) {
-    platform::File file = platform::file_open(name, "wb+");
+    platform::File file = platform::file_open(name, platform::FileMode::CREATE);
     return file && platform::file_write(file.get(), text.data(), text.size()) == text.size() &&
            platform::file_close(file);
 }
 
 std::string read_game_file(const char* name) {
-    const platform::File file = platform::file_open(name, "rb");
+    const platform::File file = platform::file_open(name, platform::FileMode::READ);
     if (!file) return "(none)";
     char bytes[64];
     return std::string(bytes, platform::file_read(file.get(), bytes, sizeof bytes));

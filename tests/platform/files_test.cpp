@@ -27,8 +27,8 @@ void write_text(const char* name, const char* text) { std::ofstream(name, std::i
 // Opening a FIFO for reading would wait for a writer that never comes.
 TEST_F(Files, AFifoIsNeitherOpenedNorRenamed) {
     ASSERT_EQ(mkfifo("record.dat", 0600), 0);
-    EXPECT_EQ(platform::file_open("record.dat", "rb"), nullptr);
-    EXPECT_EQ(platform::file_open("record.dat", "rb+"), nullptr);
+    EXPECT_EQ(platform::file_open("record.dat", platform::FileMode::READ), nullptr);
+    EXPECT_EQ(platform::file_open("record.dat", platform::FileMode::UPDATE), nullptr);
     EXPECT_FALSE(platform::file_rename("record.dat", "game1.qfr"));
     EXPECT_FALSE(platform::file_identity("record.dat"));
     EXPECT_TRUE(fs::is_fifo("record.dat"));
@@ -50,7 +50,7 @@ TEST_F(Files, AFileIsKnownByItsIdentity) {
     const std::optional<platform::FileIdentity> made = platform::file_identity("record.dat");
     ASSERT_TRUE(made);
     {
-        platform::File open = platform::file_open("record.dat", "rb");
+        platform::File open = platform::file_open("record.dat", platform::FileMode::READ);
         EXPECT_EQ(platform::file_identity(open.get()), made);
     }
     ASSERT_TRUE(platform::file_rename("record.dat", "kept.dat"));
@@ -83,11 +83,11 @@ TEST_F(Files, WhereNamesIgnoreCaseANameFindsItsFileWhateverItsCase) {
     } ignoring_case;
     write_text("DroppedG.qfr", "dropped");
     EXPECT_EQ(platform::find_files("droppedg.QFR"), std::vector<std::string>{"DroppedG.qfr"});
-    EXPECT_NE(platform::file_open("droppedg.qfr", "rb"), nullptr);
-    EXPECT_NE(platform::file_open("DROPPEDG.QFR", "rb+"), nullptr);
+    EXPECT_NE(platform::file_open("droppedg.qfr", platform::FileMode::READ), nullptr);
+    EXPECT_NE(platform::file_open("DROPPEDG.QFR", platform::FileMode::UPDATE), nullptr);
     EXPECT_TRUE(platform::file_identity("dRoPpEdG.qfr"));
     {
-        platform::File made = platform::file_open("DROPPEDG.QFR", "wb+");
+        platform::File made = platform::file_open("DROPPEDG.QFR", platform::FileMode::CREATE);
         ASSERT_NE(made, nullptr);
         platform::file_write(made.get(), "again", 5);
     }
@@ -104,7 +104,7 @@ TEST_F(Files, WhereNamesIgnoreCaseANameFindsItsFileWhateverItsCase) {
     EXPECT_TRUE(platform::file_delete("DROPPEDG.qfr"));
     EXPECT_EQ(listing(), std::vector<std::string>{});
     // A new name keeps the case it is given.
-    EXPECT_NE(platform::file_open("Game1.qfr", "wb+"), nullptr);
+    EXPECT_NE(platform::file_open("Game1.qfr", platform::FileMode::CREATE), nullptr);
     EXPECT_EQ(listing(), std::vector<std::string>{"Game1.qfr"});
 }
 
@@ -112,7 +112,7 @@ TEST_F(Files, WhereNamesIgnoreCaseANameFindsItsFileWhateverItsCase) {
 // system's own names are.
 TEST_F(Files, ElsewhereANameIsExact) {
     write_text("DroppedG.qfr", "dropped");
-    EXPECT_EQ(platform::file_open("droppedg.qfr", "rb"), nullptr);
+    EXPECT_EQ(platform::file_open("droppedg.qfr", platform::FileMode::READ), nullptr);
     EXPECT_FALSE(platform::file_delete("droppedg.qfr"));
     EXPECT_EQ(listing(), std::vector<std::string>{"DroppedG.qfr"});
 }
