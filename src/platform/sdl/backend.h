@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +15,26 @@
 #include "platform/machine.h"
 
 namespace platform::sdl {
+
+// SDL's window, renderer, textures and surfaces, each given back when its
+// owner lets it go. A window, renderer or texture left at the end of the
+// process went with SDL's video, which no longer runs.
+struct SdlDeleter {
+    void operator()(SDL_Window* window) const {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_DestroyWindow(window);
+    }
+    void operator()(SDL_Renderer* renderer) const {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_DestroyRenderer(renderer);
+    }
+    void operator()(SDL_Texture* texture) const {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_DestroyTexture(texture);
+    }
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using OwnedWindow = std::unique_ptr<SDL_Window, SdlDeleter>;
+using OwnedRenderer = std::unique_ptr<SDL_Renderer, SdlDeleter>;
+using OwnedTexture = std::unique_ptr<SDL_Texture, SdlDeleter>;
+using OwnedSurface = std::unique_ptr<SDL_Surface, SdlDeleter>;
 
 // ---- interrupt.cpp: Ctrl-Break from every source ----------------------------
 

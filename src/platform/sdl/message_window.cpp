@@ -84,14 +84,13 @@ bool real_video_driver() {
 }
 
 void draw_picture(SDL_Window* window, Picture& picture) {
-    SDL_Surface* target = SDL_GetWindowSurface(window);
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels.data(), picture.width, picture.height,
-                                                             32, picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* target = SDL_GetWindowSurface(window);  // the window's own
+    const OwnedSurface source(SDL_CreateRGBSurfaceWithFormatFrom(
+        picture.pixels.data(), picture.width, picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_ARGB8888));
     if (target && source) {
-        SDL_BlitSurface(source, nullptr, target, nullptr);
+        SDL_BlitSurface(source.get(), nullptr, target, nullptr);
         SDL_UpdateWindowSurface(window);
     }
-    if (source) SDL_FreeSurface(source);
 }
 
 bool closes_the_message(const SDL_Event& event) {
@@ -126,13 +125,12 @@ bool show_message_window(const TextConsole& console) {
     bool shown = false;
     if (real_video_driver()) {
         Picture picture = message_picture(console, extent);
-        SDL_Window* window = SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                              picture.width, picture.height, 0);
+        const OwnedWindow window(SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                                  picture.width, picture.height, 0));
         if (window) {
-            give_window_icon(window);
-            draw_picture(window, picture);
-            wait_until_closed(window, picture);
-            SDL_DestroyWindow(window);
+            give_window_icon(window.get());
+            draw_picture(window.get(), picture);
+            wait_until_closed(window.get(), picture);
             shown = true;
         }
     }

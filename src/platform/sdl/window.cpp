@@ -29,12 +29,12 @@ namespace {
 
 struct Window {
     bool gpu_wanted = false;           // --gpu: draw through a graphics card
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;  // null: we draw into the window surface
+    OwnedWindow window;
+    OwnedRenderer renderer;            // empty: we draw into the window surface
     bool rows_from_bottom = false;     // the renderer is OpenGL's
-    SDL_Texture* source = nullptr;     // the picture at its own size
+    OwnedTexture source;               // the picture at its own size
     int source_width = 0, source_height = 0;
-    SDL_Texture* enlarged = nullptr;   // the whole-factor enlargement
+    OwnedTexture enlarged;             // the whole-factor enlargement
     int enlarged_width = 0, enlarged_height = 0;
     ScaleAxis across, down;            // the CPU scaler's maps ...
     int mapped_width = 0, mapped_height = 0;  // ... for a source of this size
@@ -47,11 +47,6 @@ struct Window {
 Window& the_window() {
     static Window window;
     return window;
-}
-
-void drop_texture(SDL_Texture*& texture) {
-    if (texture) SDL_DestroyTexture(texture);
-    texture = nullptr;
 }
 
 // Without a display SDL falls back to drivers that draw nowhere; a player
@@ -78,10 +73,9 @@ SDL_Point default_window_size() {
 // A renderer backed by a graphics card, or null. Vsync keeps a present from
 // tearing; the presenter also never presents more often than the display
 // refreshes, so a present rarely waits.
-SDL_Renderer* create_gpu_renderer(SDL_Window* window) {
-    return SDL_CreateRenderer(
-        window, -1,
-        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+OwnedRenderer create_gpu_renderer(SDL_Window* window) {
+    return OwnedRenderer(SDL_CreateRenderer(
+        window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
 }
 
 // OpenGL counts its drawable's rows from the bottom, and SDL places the
@@ -115,11 +109,11 @@ SDL_Rect letterbox(int output_width, int output_height) {
 
 bool ensure_source_texture(Window& w, int width, int height) {
     if (w.source && w.source_width == width && w.source_height == height) return true;
-    drop_texture(w.source);
-    w.source = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                 SDL_TEXTUREACCESS_STREAMING, width, height);
+    w.source.reset();
+    w.source.reset(SDL_CreateTexture(w.renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     width, height));
     if (!w.source) return false;
-    SDL_SetTextureScaleMode(w.source, SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(w.source.get(), SDL_ScaleModeNearest);
     w.source_width = width;
     w.source_height = height;
     return true;
@@ -131,45 +125,45 @@ SDL_Texture* enlarged_texture(Window& w, const SDL_Rect& box) {
     const int factor_x = std::max(1, (box.w + w.source_width - 1) / w.source_width);
     const int factor_y = std::max(1, (box.h + w.source_height - 1) / w.source_height);
     const bool exact = box.w == w.source_width * factor_x && box.h == w.source_height * factor_y;
-    if (exact || !SDL_RenderTargetSupported(w.renderer)) {
-        drop_texture(w.enlarged);
+    if (exact || !SDL_RenderTargetSupported(w.renderer.get())) {
+        w.enlarged.reset();
         return nullptr;
     }
     const int width = w.source_width * factor_x;
     const int height = w.source_height * factor_y;
-    if (w.enlarged && w.enlarged_width == width && w.enlarged_height == height) return w.enlarged;
-    drop_texture(w.enlarged);
-    w.enlarged = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_TARGET, width, height);
+    if (w.enlarged && w.enlarged_width == width && w.enlarged_height == height) return w.enlarged.get();
+    w.enlarged.reset();
+    w.enlarged.reset(SDL_CreateTexture(w.renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                       width, height));
     if (!w.enlarged) return nullptr;
-    SDL_SetTextureScaleMode(w.enlarged, SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(w.enlarged.get(), SDL_ScaleModeLinear);
     w.enlarged_width = width;
     w.enlarged_height = height;
-    return w.enlarged;
+    return w.enlarged.get();
 }
 
 void show_with_card(Window& w, std::span<const std::uint32_t> pixels, int width, int height) {
     int output_width = 0, output_height = 0;
-    SDL_GetRendererOutputSize(w.renderer, &output_width, &output_height);
-    const SDL_Point real = drawable_size(w.window);
+    SDL_GetRendererOutputSize(w.renderer.get(), &output_width, &output_height);
+    const SDL_Point real = drawable_size(w.window.get());
     const int shown_height = std::min(real.y, output_height);
     SDL_Rect box = letterbox(std::min(real.x, output_width), shown_height);
     // Rows SDL believes in but the window lacks are cut off at its top.
     if (w.rows_from_bottom) box.y += output_height - shown_height;
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
+    SDL_SetRenderDrawColor(w.renderer.get(), 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer.get());
     if (ensure_source_texture(w, width, height)) {
-        SDL_UpdateTexture(w.source, nullptr, pixels.data(), width * 4);
-        SDL_Texture* shown = w.source;
+        SDL_UpdateTexture(w.source.get(), nullptr, pixels.data(), width * 4);
+        SDL_Texture* shown = w.source.get();
         if (SDL_Texture* enlarged = enlarged_texture(w, box)) {
-            SDL_SetRenderTarget(w.renderer, enlarged);
-            SDL_RenderCopy(w.renderer, w.source, nullptr, nullptr);
-            SDL_SetRenderTarget(w.renderer, nullptr);
+            SDL_SetRenderTarget(w.renderer.get(), enlarged);
+            SDL_RenderCopy(w.renderer.get(), w.source.get(), nullptr, nullptr);
+            SDL_SetRenderTarget(w.renderer.get(), nullptr);
             shown = enlarged;
         }
-        SDL_RenderCopy(w.renderer, shown, nullptr, &box);
+        SDL_RenderCopy(w.renderer.get(), shown, nullptr, &box);
     }
-    SDL_RenderPresent(w.renderer);
+    SDL_RenderPresent(w.renderer.get());
 }
 
 // ---- without one ---------------------------------------------------------------
@@ -188,9 +182,9 @@ void clear_bars(SDL_Surface* surface, const SDL_Rect& box) {
 
 void show_on_cpu(Window& w, std::span<const std::uint32_t> pixels, int width, int height,
                  SDL_Rect changed) {
-    SDL_Surface* surface = SDL_GetWindowSurface(w.window);  // as large as SDL believes
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window.get());  // as large as SDL believes
     if (!surface) return;
-    const SDL_Point real = drawable_size(w.window);
+    const SDL_Point real = drawable_size(w.window.get());
     const SDL_Rect box = letterbox(std::min(real.x, surface->w), std::min(real.y, surface->h));
     if (box.w <= 0 || box.h <= 0) return;
     const bool maps_fit = w.mapped_width == width && w.mapped_height == height &&
@@ -231,11 +225,11 @@ void show_on_cpu(Window& w, std::span<const std::uint32_t> pixels, int width, in
     w.drawn_pixels = surface->pixels;
     w.drawn_box = box;
     if (whole) {
-        SDL_UpdateWindowSurface(w.window);
+        SDL_UpdateWindowSurface(w.window.get());
     } else {
         const SDL_Rect part = {box.x + columns.begin, box.y + rows.begin,
                                columns.end - columns.begin, rows.end - rows.begin};
-        SDL_UpdateWindowSurfaceRects(w.window, &part, 1);
+        SDL_UpdateWindowSurfaceRects(w.window.get(), &part, 1);
     }
 }
 
@@ -267,32 +261,32 @@ bool open_window() {
     // SDL's graphics card renderers draw with OpenGL; a window made for it
     // from the start need not be made again (and flash) when one is created.
     if (w.gpu_wanted)
-        w.window = SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    size.x, size.y, flags | SDL_WINDOW_OPENGL);
+        w.window.reset(SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
+                                        size.y, flags | SDL_WINDOW_OPENGL));
     if (!w.window)
-        w.window = SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    size.x, size.y, flags);
+        w.window.reset(SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
+                                        size.y, flags));
     if (!w.window) {
         close_window();
         w.no_display = true;
         return false;
     }
     if (w.gpu_wanted) {
-        w.renderer = create_gpu_renderer(w.window);
+        w.renderer = create_gpu_renderer(w.window.get());
         if (w.renderer)
-            w.rows_from_bottom = counts_rows_from_bottom(w.renderer);
+            w.rows_from_bottom = counts_rows_from_bottom(w.renderer.get());
         else
             std::fprintf(stderr, "Quarryfall: cannot draw through the graphics card (%s); drawing without it\n",
                          SDL_GetError());
     }
-    if (!w.renderer && !SDL_GetWindowSurface(w.window)) {
+    if (!w.renderer && !SDL_GetWindowSurface(w.window.get())) {
         close_window();
         w.no_display = true;
         return false;
     }
-    give_window_icon(w.window);
-    SDL_SetWindowMinimumSize(w.window, 320, 240);
-    w.refresh_ms = display_refresh_ms(w.window);
+    give_window_icon(w.window.get());
+    SDL_SetWindowMinimumSize(w.window.get(), 320, 240);
+    w.refresh_ms = display_refresh_ms(w.window.get());
     SDL_StartTextInput();
     start_gamepads();
     return true;
@@ -300,18 +294,17 @@ bool open_window() {
 
 void forget_textures() {
     Window& w = the_window();
-    drop_texture(w.enlarged);
-    drop_texture(w.source);
+    w.enlarged.reset();
+    w.source.reset();
 }
 
 void close_window() {
     Window& w = the_window();
     stop_gamepads();
     forget_textures();
-    if (w.renderer) SDL_DestroyRenderer(w.renderer);
-    if (w.window) SDL_DestroyWindow(w.window);
-    w.renderer = nullptr;
-    w.window = nullptr;
+    // The renderer goes before its window.
+    w.renderer.reset();
+    w.window.reset();
     w.rows_from_bottom = false;
     w.drawn_pixels = nullptr;
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -320,9 +313,9 @@ void close_window() {
 void toggle_fullscreen() {
     Window& w = the_window();
     if (!w.window) return;
-    const bool fullscreen = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+    const bool fullscreen = (SDL_GetWindowFlags(w.window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                             SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(w.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_SetWindowFullscreen(w.window.get(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     // The mouse has no use in the game; keep it off a fullscreen picture.
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
     mark_screen_stale();

@@ -22,12 +22,10 @@ void name_the_application() {
 
 void give_window_icon(SDL_Window* window) {
     // SDL only reads the pixels, and copies them into the window's property.
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(WINDOW_ICON_RGBA), WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 32,
-        WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!icon) return;
-    SDL_SetWindowIcon(window, icon);
-    SDL_FreeSurface(icon);
+    const OwnedSurface icon(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(WINDOW_ICON_RGBA),
+                                                               WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 32,
+                                                               WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32));
+    if (icon) SDL_SetWindowIcon(window, icon.get());
 }
 
 }  // namespace platform::sdl
