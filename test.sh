@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and tests the game three ways:
+# Installs what is missing, checks the sources' format (tools/check_format.sh),
+# then builds and tests the game three ways:
 #   1. the normal build (GCC, warnings as errors) and every test through ctest;
 #   2. a build with AddressSanitizer and UndefinedBehaviorSanitizer (clang),
 #      in which every test runs again;
@@ -53,6 +54,7 @@ browser() {
     QF_HEADLESS=build/test/quarryfall-headless QF_WEB_MODULES="$modules" node --test tests/web/
 }
 
+stage "format of the sources" tools/check_format.sh
 stage "normal build and tests" normal
 stage "sanitizer build and tests" sanitized
 stage "short fuzz runs" fuzz/run.sh build/sanitize "${QF_FUZZ_SECONDS:-12}"

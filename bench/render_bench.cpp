@@ -31,9 +31,7 @@ void fill_half_field(Game& game, int w, int h) {
         for (int x = 0; x < w; ++x) {
             seed = seed * 1103515245u + 12345u;
             const std::uint32_t roll = (seed >> 16) % 8;
-            if (roll < 6)
-                game.display_grid.cells[static_cast<std::size_t>(x * h + y)] =
-                    SHAPE_TABLE[roll * 4].colour;
+            if (roll < 6) game.display_grid.cells[static_cast<std::size_t>(x * h + y)] = SHAPE_TABLE[roll * 4].colour;
         }
     // A vertical bar falling in the upper half.
     for (int y = 2; y < 6; ++y)
@@ -45,8 +43,7 @@ void BM_RenderField(benchmark::State& state, int w, int h) {
     set_default_settings(bench->game.config.settings);
     bench->game.config.settings.colour_mode = 1;
     bench->game.config.settings.show_preview = 1;
-    for (std::size_t i = 0; i < SCREEN_BYTES; ++i)
-        bench->background[i] = static_cast<std::uint8_t>(i * 7 / 320);
+    for (std::size_t i = 0; i < SCREEN_BYTES; ++i) bench->background[i] = static_cast<std::uint8_t>(i * 7 / 320);
     bench->game.score = 12345;
     bench->game.level = 4;
     fill_half_field(bench->game, w, h);

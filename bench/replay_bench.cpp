@@ -88,7 +88,8 @@ void BM_Replay(benchmark::State& state, std::vector<std::string> Corpora::*corpu
             pieces += outcome.pieces;
         }
     }
-    state.counters["pieces"] = benchmark::Counter(static_cast<double>(pieces) / static_cast<double>(state.iterations()));
+    state.counters["pieces"] =
+        benchmark::Counter(static_cast<double>(pieces) / static_cast<double>(state.iterations()));
     state.counters["pieces_per_second"] = benchmark::Counter(static_cast<double>(pieces), benchmark::Counter::kIsRate);
 }
 

@@ -4,8 +4,8 @@
 
 #include "fuzz/harness.h"
 #include "make_archive/pcx_reader.h"
-#include "platform/little_endian.h"
 #include "platform/headless/headless.h"
+#include "platform/little_endian.h"
 #include "platform/platform.h"
 #include "screen/archive.h"
 #include "screen/palette.h"

@@ -34,8 +34,7 @@ Session run_program(const headless::Script& script) {
         start_in_process(script);
         load_session(session);
         run_main_menu(session);
-    } catch (const RunEnded&) {
-    }
+    } catch (const RunEnded&) {}
     return session;
 }
 

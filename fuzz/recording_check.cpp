@@ -16,8 +16,7 @@ constexpr const char* REPLAYED_FILE = "fuzzed.qfr";
 
 bool is_playback_result(PlaybackResult result) {
     return result == PlaybackResult::OK || result == PlaybackResult::CANNOT_OPEN ||
-           result == PlaybackResult::BAD_MAGIC ||
-           result == PlaybackResult::NO_FIRST_SPAWN;
+           result == PlaybackResult::BAD_MAGIC || result == PlaybackResult::NO_FIRST_SPAWN;
 }
 
 std::string check_outcome(const PlaybackOutcome& outcome) {

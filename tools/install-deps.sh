@@ -3,8 +3,9 @@
 # for playing, the compilers, CMake, Ninja and the libraries of the game.
 # With --bench also Google Benchmark. With --tests also GoogleTest and
 # Google Benchmark, clang with its sanitizer and libFuzzer runtimes, which the
-# sanitizer build and the fuzz targets of ./test.sh need, and LLVM, whose
-# symbolizer puts names and lines into a sanitizer's report; and what the
+# sanitizer build and the fuzz targets of ./test.sh need, LLVM, whose
+# symbolizer puts names and lines into a sanitizer's report, clang-format,
+# which checks the sources' format; and what the
 # tests of the installed game use: the validators of its desktop entry and
 # metainfo, dpkg-dev for the Debian package, lintian, Xvfb, xdotool and xprop.
 # With --web (and with --tests) also emscripten, which builds the game for the
@@ -15,7 +16,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev)
 [[ ${1:-} == --bench || ${1:-} == --tests ]] && packages+=(libbenchmark-dev)
 [[ ${1:-} == --tests || ${1:-} == --web ]] && packages+=(emscripten)
-[[ ${1:-} == --tests ]] && packages+=(libgtest-dev libgmock-dev clang libclang-rt-dev llvm
+[[ ${1:-} == --tests ]] && packages+=(libgtest-dev libgmock-dev clang libclang-rt-dev llvm clang-format
   desktop-file-utils appstream dpkg-dev lintian man-db xvfb xauth xdotool x11-utils chromium)
 [[ ${1:-} == --tests ]] && ! command -v npm >/dev/null && packages+=(npm)
 # One look at the package database for all of them.

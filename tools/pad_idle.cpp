@@ -44,8 +44,10 @@ int main(int argc, char** argv) {
     bool with_pad = true;
     int seconds = 10;
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--no-pad") with_pad = false;
-        else seconds = std::max(1, std::atoi(argv[i]));
+        if (std::string_view(argv[i]) == "--no-pad")
+            with_pad = false;
+        else
+            seconds = std::max(1, std::atoi(argv[i]));
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     platform::set_video_mode(platform::MODE_GRAPHICS);

@@ -61,8 +61,7 @@ std::optional<Window> newly_mapped(Display* x, std::string_view title) {
     while (XPending(x)) {
         XEvent event;
         XNextEvent(x, &event);
-        if (event.type == MapNotify && has_name(x, event.xmap.window, title))
-            mapped = event.xmap.window;
+        if (event.type == MapNotify && has_name(x, event.xmap.window, title)) mapped = event.xmap.window;
     }
     return mapped;
 }
@@ -73,8 +72,7 @@ bool has_ended(pid_t command) {
     return info.si_pid != 0;
 }
 
-std::optional<Window> wait_for_window(Display* x, std::string_view title, pid_t command,
-                                      Clock::time_point deadline) {
+std::optional<Window> wait_for_window(Display* x, std::string_view title, pid_t command, Clock::time_point deadline) {
     while (Clock::now() < deadline && !has_ended(command)) {
         if (const std::optional<Window> window = newly_mapped(x, title)) return window;
         pollfd connection{ConnectionNumber(x), POLLIN, 0};
@@ -100,8 +98,7 @@ bool shows_anything_but_black(Display* x, Window window) {
     return false;
 }
 
-bool wait_for_picture(Display* x, std::string_view title, Window window,
-                      Clock::time_point deadline) {
+bool wait_for_picture(Display* x, std::string_view title, Window window, Clock::time_point deadline) {
     const timespec millisecond{0, 1000000};
     while (Clock::now() < deadline) {
         window = newly_mapped(x, title).value_or(window);

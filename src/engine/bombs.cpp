@@ -5,7 +5,6 @@
 
 #include "engine/field.h"
 
-
 namespace {
 
 constexpr unsigned BLAST_WAIT_SPREAD_MS = 100;

@@ -20,8 +20,7 @@ void release_grid(Grid& grid) {
 bool settled_at(const Game& game, int x, int y) { return grid_cell(game.settled_grid, x, y) != 0; }
 
 void mark_piece_cell(Game& game, int x, int y) {
-    if (inside_field(game, x, y))
-        grid_cell(game.piece_layer, x, y) = static_cast<std::uint8_t>(game.piece.colour);
+    if (inside_field(game, x, y)) grid_cell(game.piece_layer, x, y) = static_cast<std::uint8_t>(game.piece.colour);
 }
 
 // A turned block is blocked by a wall whatever its row, and by the floor or
@@ -136,8 +135,7 @@ bool step_sideways(Game& game, int direction) {
     for (int k = 1; k <= piece.block_count; ++k) {
         Cell& block = piece.blocks[static_cast<std::size_t>(k)];
         const int x = block.x + direction;
-        if (x < 0 || x > game.field_width - 1 ||
-            (block.y >= 0 && !piece.is_bomb && settled_at(game, x, block.y))) {
+        if (x < 0 || x > game.field_width - 1 || (block.y >= 0 && !piece.is_bomb && settled_at(game, x, block.y))) {
             restore_piece(game);
             return false;
         }

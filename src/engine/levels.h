@@ -13,9 +13,8 @@ struct LevelRow {
 constexpr int MAX_LEVEL = 9;
 // Level index 8 moves on at its next row: its threshold was always below
 // any total a game can reach there.
-constexpr std::array<LevelRow, MAX_LEVEL> LEVEL_TABLE = {{
-    {50, 20}, {50, 15}, {30, 10}, {40, 9}, {50, 8}, {60, 7}, {40, 6}, {30, 5}, {-24, 4},
-}};
+constexpr std::array<LevelRow, MAX_LEVEL> LEVEL_TABLE = {
+    {{50, 20}, {50, 15}, {30, 10}, {40, 9}, {50, 8}, {60, 7}, {40, 6}, {30, 5}, {-24, 4}}};
 // The last level goes on getting faster.
 constexpr int TOP_LEVEL_FALL_DELAY = 3;
 

@@ -73,14 +73,13 @@ void set_default_settings(Settings& s) {
 void repair_settings(Settings& s) {
     Settings defaults;
     set_default_settings(defaults);
-    if (s.field_width < PRACTICE_MIN_WIDTH || s.field_width > PRACTICE_MAX_WIDTH)
-        s.field_width = defaults.field_width;
+    if (s.field_width < PRACTICE_MIN_WIDTH || s.field_width > PRACTICE_MAX_WIDTH) s.field_width = defaults.field_width;
     if (s.field_height < PRACTICE_MIN_HEIGHT || s.field_height > PRACTICE_MAX_HEIGHT)
         s.field_height = defaults.field_height;
     if (s.starting_rows < 0 || s.starting_rows > MAX_STARTING_ROWS) s.starting_rows = defaults.starting_rows;
     if (s.start_level < 0 || s.start_level > MAX_LEVEL) s.start_level = defaults.start_level;
-    for (auto field : {&Settings::show_preview, &Settings::colour_mode, &Settings::bouncing,
-                       &Settings::bombs, &Settings::recording})
+    for (auto field :
+         {&Settings::show_preview, &Settings::colour_mode, &Settings::bouncing, &Settings::bombs, &Settings::recording})
         if (!is_switch(s.*field)) s.*field = defaults.*field;
     // Two actions on one key is a file the key box cannot make, but it plays.
     for (std::size_t i = 0; i < s.keys.size(); ++i) {

@@ -18,9 +18,9 @@ struct ShapeOffset {
 
 struct ShapeDef {
     std::uint8_t block_count;
-    std::uint8_t colour;  // in the colour look
-    std::uint8_t pivot;   // 1-based block the shape turns about
-    std::uint8_t grey;    // in the greyscale look
+    std::uint8_t colour;                                 // in the colour look
+    std::uint8_t pivot;                                  // 1-based block the shape turns about
+    std::uint8_t grey;                                   // in the greyscale look
     std::array<ShapeOffset, MAX_SHAPE_OFFSETS> offsets;  // block k is offsets[k - 1]
 };
 

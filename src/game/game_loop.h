@@ -49,8 +49,8 @@ struct GameRun {
 // table. What the game left goes into last_game as soon as it ends, before
 // the game-over box and the name entry, so that a run that ends there still
 // tells how the game went.
-void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image,
-               HighScoreTable& high_scores, GameResult& last_game);
+void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image, HighScoreTable& high_scores,
+               GameResult& last_game);
 GameSnapshot snapshot_of(const Game& game);
 
 // ---- The steps of the loop ------------------------------------------------------

@@ -52,7 +52,7 @@ std::string failure(const std::string& path, int error) { return path + ": " + s
 // (mode 0700, as the XDG rules ask), then opens the last one. The opened
 // directory, or NO_DIRECTORY and the reason in `problem`.
 int make_and_open(const std::string& path, std::size_t keep, std::string& problem) {
-    for (std::size_t slash = path.find('/', keep + 1); ; slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/', keep + 1);; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
         if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
             problem = failure(prefix, errno);
@@ -153,8 +153,7 @@ PlacesChosen choose_file_places(std::string_view archive_name, const std::string
     return chosen;
 }
 
-PlacesChosen choose_and_report_file_places(std::string_view archive_name,
-                                           const std::string& installed_data_directory) {
+PlacesChosen choose_and_report_file_places(std::string_view archive_name, const std::string& installed_data_directory) {
     const PlacesChosen chosen = choose_file_places(archive_name, installed_data_directory, read_environment());
     if (!chosen.problem.empty())
         std::fprintf(stderr, "Quarryfall: cannot keep the player's files (%s); nothing will be saved\n",

@@ -83,8 +83,7 @@ PlacesChosen choose_file_places(std::string_view archive_name, const std::string
 
 // The start-up's whole choice: reads the environment, chooses, and tells on
 // the error stream when the player's directory cannot be used.
-PlacesChosen choose_and_report_file_places(std::string_view archive_name,
-                                           const std::string& installed_data_directory);
+PlacesChosen choose_and_report_file_places(std::string_view archive_name, const std::string& installed_data_directory);
 
 // The installed data directory of a program installed at PREFIX/BINDIR,
 // given the path from BINDIR to the data directory: found beside the running

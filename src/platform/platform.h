@@ -33,8 +33,8 @@ namespace platform {
 
 // ---- Video (INT 10h) ------------------------------------------------------
 
-constexpr std::uint8_t MODE_TEXT = 0x03;     // 80 x 25 colour text
-constexpr std::uint8_t MODE_GRAPHICS = 0x13; // 320 x 200, 256 colours
+constexpr std::uint8_t MODE_TEXT = 0x03;      // 80 x 25 colour text
+constexpr std::uint8_t MODE_GRAPHICS = 0x13;  // 320 x 200, 256 colours
 
 constexpr int VIDEO_WIDTH = 320;
 constexpr int VIDEO_HEIGHT = 200;

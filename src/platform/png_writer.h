@@ -12,12 +12,9 @@
 namespace platform {
 
 // Scales a 6-bit DAC component to 8 bits (0 -> 0, 63 -> 255).
-inline std::uint8_t dac_to_8bit(std::uint8_t value) {
-    return static_cast<std::uint8_t>((value << 2) | (value >> 4));
-}
+inline std::uint8_t dac_to_8bit(std::uint8_t value) { return static_cast<std::uint8_t>((value << 2) | (value >> 4)); }
 
-bool write_indexed_png(const std::string& path,
-                       const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
+bool write_indexed_png(const std::string& path, const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
                        const std::array<DacEntry, 256>& palette);
 
 // The same picture as a VGA monitor showed it, 4:3 with every pixel the same
@@ -26,8 +23,7 @@ bool write_indexed_png(const std::string& path,
 // player's screenshot.
 constexpr int SCREENSHOT_WIDTH = 1600;
 constexpr int SCREENSHOT_HEIGHT = 1200;
-bool write_indexed_png_4_by_3(const std::string& path,
-                              const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
+bool write_indexed_png_4_by_3(const std::string& path, const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
                               const std::array<DacEntry, 256>& palette);
 
 // A true-colour picture with transparency, four bytes a pixel (red, green,

@@ -66,7 +66,8 @@ struct PlaybackOutcome {
 
 // Replays the file with the settings stored in it, the game picture of the
 // archive behind the field.
-[[nodiscard]] PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& options, const ImageSpan& game_image);
+[[nodiscard]] PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& options,
+                                           const ImageSpan& game_image);
 
 // How a replay without a watcher runs: frame by frame, every picture drawn
 // and shown as a watcher would see it, or for its verdict alone, without

@@ -46,8 +46,8 @@ PlaybackHeader decode_header(std::span<const std::uint8_t, PLAYBACK_HEADER_BYTES
 bool header_is_playable(const PlaybackHeader& header) {
     const int level = static_cast<std::int8_t>(header.start_level);
     return header.field_width >= PRACTICE_MIN_WIDTH && header.field_width <= PRACTICE_MAX_WIDTH &&
-           header.field_height >= PRACTICE_MIN_HEIGHT && header.field_height <= PRACTICE_MAX_HEIGHT &&
-           level >= 0 && level <= MAX_LEVEL;
+           header.field_height >= PRACTICE_MIN_HEIGHT && header.field_height <= PRACTICE_MAX_HEIGHT && level >= 0 &&
+           level <= MAX_LEVEL;
 }
 
 std::uint8_t encode_row(int row) {
@@ -62,8 +62,6 @@ int decode_row(std::uint8_t byte) {
 
 std::uint8_t encode_key(std::uint8_t character) { return static_cast<std::uint8_t>(character | KEY_MARK); }
 
-KeyCode decode_key_byte(std::uint8_t key) {
-    return lower_case_key(static_cast<KeyCode>(key & 0x7F));
-}
+KeyCode decode_key_byte(std::uint8_t key) { return lower_case_key(static_cast<KeyCode>(key & 0x7F)); }
 
 KeyCode decode_scan_byte(std::uint8_t scan) { return static_cast<KeyCode>(EXTENDED_KEY | (scan & 0x7F)); }

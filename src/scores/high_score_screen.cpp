@@ -16,9 +16,8 @@ constexpr int NAME_COLUMN = 26, NAME_ROW = 26;
 
 // The frame is drawn in this palette entry, whose colour pulses.
 constexpr std::uint8_t FRAME_ENTRY = 255;
-constexpr std::array<platform::DacEntry, 5> SCORE_FRAME_PULSE = {{
-    {47, 47, 0}, {51, 51, 0}, {55, 55, 0}, {59, 59, 0}, {63, 63, 0},
-}};
+constexpr std::array<platform::DacEntry, 5> SCORE_FRAME_PULSE = {
+    {{47, 47, 0}, {51, 51, 0}, {55, 55, 0}, {59, 59, 0}, {63, 63, 0}}};
 constexpr std::uint32_t PULSE_TICKS = 2;
 
 constexpr std::string_view TABLE_HEADER = "                     Score  Dimensions  Start End";
@@ -49,8 +48,7 @@ void draw_table(const ScreenBuffer& menu_background, const HighScoreTable& table
     fill_rect(6, 69, 315, 142, 0, work);
     frame_rect(5, 68, 315, 142, FRAME_ENTRY, work);
     draw_text(7, 70, TABLE_HEADER, work, 15);
-    for (int rank = 0; rank < HIGH_SCORE_COUNT; ++rank)
-        draw_entry(rank, table[static_cast<std::size_t>(rank)], work);
+    for (int rank = 0; rank < HIGH_SCORE_COUNT; ++rank) draw_entry(rank, table[static_cast<std::size_t>(rank)], work);
 }
 
 // The frame runs from dim to bright and starts again, one step every two

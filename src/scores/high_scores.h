@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "screen/buffers.h"
 #include "engine/settings.h"
+#include "screen/buffers.h"
 
 constexpr int HIGH_SCORE_COUNT = 10;
 constexpr std::size_t HIGH_SCORE_ENTRY_BYTES = 28;

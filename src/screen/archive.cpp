@@ -111,8 +111,7 @@ bool decode_pixels(ChunkReader& reader, const PcxWindow& window, ScreenBuffer& t
 // Decodes the pixel data that follow the header at start; the reader counts
 // the bytes they take.
 bool decode_picture(ChunkReader& reader, std::uint32_t start, const PictureFrame& frame, ScreenBuffer& target) {
-    if (!platform::file_seek(reader.file, static_cast<long>(start) + static_cast<long>(PCX_HEADER_BYTES)))
-        return false;
+    if (!platform::file_seek(reader.file, static_cast<long>(start) + static_cast<long>(PCX_HEADER_BYTES))) return false;
     return decode_pixels(reader, read_window(frame.header), target);
 }
 

@@ -31,8 +31,8 @@ constexpr std::uint8_t INPUT_TEXT_COLOUR = 15;
 // (column, row), whose top-left pixel is (6 * column, 5 * row), and drawn on
 // target after a copy of the whole background. Returns how the input ended;
 // the buffer keeps what was typed in every case.
-InputEnd read_line(std::span<char> buffer, int max_length, std::string_view preset, InputMode mode, int column,
-                   int row, ScreenBuffer& target, const ScreenBuffer& background);
+InputEnd read_line(std::span<char> buffer, int max_length, std::string_view preset, InputMode mode, int column, int row,
+                   ScreenBuffer& target, const ScreenBuffer& background);
 
 // 100 Hz for 50 ms on the speaker; returns when the tone has ended.
 void beep();

@@ -24,8 +24,7 @@ void draw_dimensions(const ScreenBuffer& menu_background, const Settings& settin
     const int cw = GRID_SPAN / w, ch = GRID_SPAN / h;
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y)
-            frame_rect(GRID_X + cw * x, GRID_Y + ch * y, GRID_X + cw * x + cw, GRID_Y + ch * y + ch, LINE_COLOUR,
-                       work);
+            frame_rect(GRID_X + cw * x, GRID_Y + ch * y, GRID_X + cw * x + cw, GRID_Y + ch * y + ch, LINE_COLOUR, work);
     const int right = GRID_X + cw * w, bottom = GRID_Y + ch * h;
     frame_rect(GRID_X, GRID_Y, right, bottom, LINE_COLOUR, work);
     draw_text(142, bottom + 3, std::to_string(w), work, WIDTH_COLOUR);

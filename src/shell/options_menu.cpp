@@ -39,7 +39,7 @@ constexpr std::array<OptionLine, OPTION_LINE_COUNT> OPTION_LINES = {{
 }};
 
 constexpr std::array<std::string_view, ACTION_KEY_COUNT> KEY_ACTION_NAMES = {"Left", "Right", "Drop", "Rotate",
-                                                                              "One Down"};
+                                                                             "One Down"};
 
 // A key as the menus see it: a lower-cased character, or the scan code of
 // an extended key.
@@ -77,8 +77,7 @@ std::string value_text(const Settings& settings, int line) {
     }
 }
 
-void draw_options(const ScreenBuffer& menu_background, const Settings& settings, OptionRow cursor,
-                  ScreenBuffer& work) {
+void draw_options(const ScreenBuffer& menu_background, const Settings& settings, OptionRow cursor, ScreenBuffer& work) {
     copy_buffer(work, menu_background);
     const int bar = static_cast<int>(cursor);
     fill_rect(0, 43 + 15 * bar, 319, 52 + 15 * bar, HIGHLIGHT_BAR_COLOUR, work);
@@ -109,8 +108,8 @@ constexpr PickerLayout ROWS_PICKER = {251, 98, 260, 132, 253, 100, 259, MAX_STAR
 void draw_picker(const PickerLayout& layout, int chosen, ScreenBuffer& work) {
     fill_rect(layout.box_x1, layout.box_y1, layout.box_x2, layout.box_y2, 0, work);
     frame_rect(layout.box_x1, layout.box_y1, layout.box_x2, layout.box_y2, HIGHLIGHT_BAR_COLOUR, work);
-    fill_rect(layout.text_x, layout.first_y + 6 * chosen, layout.bar_x2, layout.first_y + 5 + 6 * chosen, HIGHLIGHT_BAR_COLOUR,
-              work);
+    fill_rect(layout.text_x, layout.first_y + 6 * chosen, layout.bar_x2, layout.first_y + 5 + 6 * chosen,
+              HIGHLIGHT_BAR_COLOUR, work);
     for (int i = 0; i < layout.count; ++i)
         draw_text(layout.text_x, layout.first_y + 6 * i,
                   std::string(layout.label) + std::to_string(i + layout.shown_offset), work, TEXT_COLOUR);

@@ -47,8 +47,9 @@ TEST(Game, TheFrameFollowsTheViewKeyForBothFieldShapes) {
             s.field_width = static_cast<std::int16_t>(size.w);
             s.field_height = static_cast<std::int16_t>(size.h);
         });
-        run_headless(dir, "key enter\nwait 3\nshot v0.png\nkey r\nwait 1\nshot v1.png\nkey r\nwait 1\nshot v2.png\n"
-                          "key r\nwait 1\nshot v3.png\n");
+        run_headless(dir,
+                     "key enter\nwait 3\nshot v0.png\nkey r\nwait 1\nshot v1.png\nkey r\nwait 1\nshot v2.png\n"
+                     "key r\nwait 1\nshot v3.png\n");
         for (int view = 0; view < 4; ++view) {
             char name[16], what[32];
             std::snprintf(name, sizeof name, "v%d.png", view);
@@ -60,7 +61,8 @@ TEST(Game, TheFrameFollowsTheViewKeyForBothFieldShapes) {
 
 TEST(Game, ADroppedPieceLiesOnTheFloorInWholeBlocks) {
     const GameDir dir = make_game_dir();
-    run_headless(dir, "key enter\nwait 3\nkey down\nwait 1\nshot down.png\nkey r\nkey r\nkey r\nwait 1\nshot turned.png\n");
+    run_headless(dir,
+                 "key enter\nwait 3\nkey down\nwait 1\nshot down.png\nkey r\nkey r\nkey r\nwait 1\nshot turned.png\n");
     const Png down = read_png(dir.path / "down.png");
     const Png turned = read_png(dir.path / "turned.png");
     const std::uint8_t well = down.at(110, 100);  // the empty field

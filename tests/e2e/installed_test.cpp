@@ -51,7 +51,7 @@ HeadlessRun run_installed(const Installed& i, const std::string& script, const s
         launcher = "setpriv --reuid=65534 --regid=65534 --clear-groups -- ";
     }
     return run_shell("cd '" + i.cwd.string() + "' && " + launcher + "env -i " + environment + " " + program +
-                       " run ../script.txt --installed '" + i.data.string() + "' 2>&1");
+                     " run ../script.txt --installed '" + i.data.string() + "' 2>&1");
 }
 
 std::string home_of(const Installed& i) { return "HOME='" + i.home.string() + "'"; }
@@ -145,8 +145,8 @@ TEST(Installed, APlayersDirectoryThatCannotBeHadFailsEachSaveAsTold) {
             settings[0] = 12, settings[2] = 22;
             write_file(i.player() / "options.cfg", settings);
         }
-        const HeadlessRun run = run_installed(i, "key s\nkey enter\nwait 3\n",
-                                              home_of(i) + with_home(c.environment), c.as_nobody);
+        const HeadlessRun run =
+            run_installed(i, "key s\nkey enter\nwait 3\n", home_of(i) + with_home(c.environment), c.as_nobody);
         EXPECT_EQ(run.exit_status, 0);
         const std::string told = c.problem.empty() ? ""
                                                    : "Quarryfall: cannot keep the player's files (" +

@@ -55,7 +55,7 @@ TEST(MainMenu, AfterARecordedGameSavePlaybackCanBeChosen) {
         bar_after_each(dir, "key enter\nwait 5\nkey q\nwait 2\nshot after.png\n", {"s", "s", "down", "up", "up"});
     EXPECT_EQ(items, (std::vector<int>{6, 7, 8, 7, 6}));
     EXPECT_EQ(read_png(dir.path / "after.png").at(9, 136), 15);  // " (S)ave Playback" now in white
-    EXPECT_EQ(bar_item(read_png(dir.path / "after.png")), 0);     // the bar stays on Play
+    EXPECT_EQ(bar_item(read_png(dir.path / "after.png")), 0);    // the bar stays on Play
 }
 
 TEST(MainMenu, WithRecordingOffNothingWaitsToBeSaved) {

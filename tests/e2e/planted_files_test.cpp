@@ -29,9 +29,10 @@ constexpr const char* RECORDED_GAME = "wait 2\nkey enter\nwait 5\nkey q\nwait 2\
 
 // The save dialog after a recorded game: "mine", then 'y' to an overwrite
 // question (or to the refusal, or to the menu, which ignores it).
-const std::string SAVE_PLAYBACK = std::string(RECORDED_GAME) +
-                                  "key s\nkey enter\nwait 2\ntype mine\nkey enter\nwait 2\nshot named.png\nkey y\nwait 2\n"
-                                  "shot answered.png\n";
+const std::string SAVE_PLAYBACK =
+    std::string(RECORDED_GAME) +
+    "key s\nkey enter\nwait 2\ntype mine\nkey enter\nwait 2\nshot named.png\nkey y\nwait 2\n"
+    "shot answered.png\n";
 
 constexpr const char* SAVE_SETTINGS = "wait 2\nkey s\nkey enter\nwait 3\n";
 
@@ -90,7 +91,8 @@ void playback_saved(const GameDir& dir, const HeadlessRun&) {
 // stands under the name.
 void playback_refused(const GameDir& dir, const HeadlessRun&) {
     auto refuses = [](const Png& shot) {
-        return shows_text(shot, 105, 109, " Invalid Filename  ", 9) && shows_text(shot, 115, 117, " Can not open file ", 10);
+        return shows_text(shot, 105, 109, " Invalid Filename  ", 9) &&
+               shows_text(shot, 115, 117, " Can not open file ", 10);
     };
     EXPECT_TRUE(refuses(read_png(dir.path / "named.png")) || refuses(read_png(dir.path / "answered.png")));
     EXPECT_TRUE(is_plain_file(dir.path / "record.dat"));

@@ -26,7 +26,8 @@ const fs::path CORPUS = QF_REPLAY_CORPUS;
 std::set<std::string> names_with(const std::string& extension) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(CORPUS))
-        if (entry.is_regular_file() && entry.path().extension() == extension) names.insert(entry.path().stem().string());
+        if (entry.is_regular_file() && entry.path().extension() == extension)
+            names.insert(entry.path().stem().string());
     return names;
 }
 

@@ -22,9 +22,8 @@ inline ::testing::AssertionResult shows_text(const Png& shot, int x, int y, std:
         for (int column = x; column < end; ++column) {
             const bool lit = expected[static_cast<std::size_t>(row * SCREEN_WIDTH + column)] == 1;
             if (lit != (shot.at(column, row) == colour))
-                return ::testing::AssertionFailure()
-                       << "\"" << text << "\" at (" << x << ", " << y << "): pixel (" << column << ", " << row
-                       << ") is " << int{shot.at(column, row)};
+                return ::testing::AssertionFailure() << "\"" << text << "\" at (" << x << ", " << y << "): pixel ("
+                                                     << column << ", " << row << ") is " << int{shot.at(column, row)};
         }
     return ::testing::AssertionSuccess();
 }

@@ -119,9 +119,9 @@ TEST(Startup, FirstStartShowsTheMenuAndQuitDeletesTheRecording) {
         EXPECT_EQ(menu.at(x, 44), 33);  // the bar on Play
         EXPECT_EQ(menu.at(x, 52), 33);
     }
-    EXPECT_EQ(menu.at(9, 46), 44);    // the top of '(' in " (P)lay"
-    EXPECT_EQ(menu.at(9, 136), 38);   // " (S)ave Playback" while nothing was recorded
-    EXPECT_EQ(menu.at(9, 181), 46);   // " (Q)uit"
+    EXPECT_EQ(menu.at(9, 46), 44);   // the top of '(' in " (P)lay"
+    EXPECT_EQ(menu.at(9, 136), 38);  // " (S)ave Playback" while nothing was recorded
+    EXPECT_EQ(menu.at(9, 181), 46);  // " (Q)uit"
 }
 
 TEST(Startup, CtrlBreakEndsAtOnceAndLeavesTheRecording) {

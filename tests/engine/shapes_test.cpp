@@ -8,8 +8,7 @@ namespace {
 
 Settings with_flags(std::uint16_t extra) {
     Settings s;
-    for (int shape = 0; shape < SHAPE_COUNT; ++shape)
-        s.shape_enabled[shape] = shape < BASIC_SHAPE_COUNT ? 1 : extra;
+    for (int shape = 0; shape < SHAPE_COUNT; ++shape) s.shape_enabled[shape] = shape < BASIC_SHAPE_COUNT ? 1 : extra;
     return s;
 }
 

@@ -76,8 +76,8 @@ TEST_F(BounceReplay, AKeyReadWithARiseTickRisesNoHigherThanTheGame) {
     const std::uint32_t start = start_with_bouncing_first_piece(settings, 3);
     // Dropped at tick 2, the piece touches the floor; the clock makes rise
     // ticks at 3, 4 (with the 'z') and 5, the last of this bounce.
-    record("time " + clock_time(start) + "\nwait 2\nkey down\n" + shots("g", 0, 2) + "key z\n" +
-               shots("g", 2, 14) + "key q\nwait 2\n",
+    record("time " + clock_time(start) + "\nwait 2\nkey down\n" + shots("g", 0, 2) + "key z\n" + shots("g", 2, 14) +
+               "key q\nwait 2\n",
            "rise.qfr");
     const std::vector<std::uint8_t> events = events_of("rise.qfr");
     ASSERT_GE(events.size(), 11u);

@@ -145,4 +145,3 @@ protected:
     // The settings the game runs with.
     Settings& settings = game.config.settings;
 };
-

@@ -132,10 +132,8 @@ TEST_F(Playback, EachWayAReplayEndsIsReported) {
          PlaybackEnd::END_OF_FILE, 1},
         {"the file ends inside the first spawn", started(s).raw({EV_SPAWN, 0, TWO_BLOCKS}).bytes,
          PlaybackEnd::END_OF_FILE, 0},
-        {"a recorded quit", started(s).spawn(0, TWO_BLOCKS).key(0, 0, 'q').end().bytes, PlaybackEnd::RECORDED_QUIT,
-         1},
-        {"a recorded Esc", started(s).spawn(0, TWO_BLOCKS).key(0, 0, 0x1B).end().bytes, PlaybackEnd::RECORDED_QUIT,
-         1},
+        {"a recorded quit", started(s).spawn(0, TWO_BLOCKS).key(0, 0, 'q').end().bytes, PlaybackEnd::RECORDED_QUIT, 1},
+        {"a recorded Esc", started(s).spawn(0, TWO_BLOCKS).key(0, 0, 0x1B).end().bytes, PlaybackEnd::RECORDED_QUIT, 1},
         {"a first shape past the table", started(s).spawn(0, 31).end().bytes, PlaybackEnd::DAMAGED, 0},
         {"a later shape past the table", started(s).spawn(0, TWO_BLOCKS).spawn(19, 200).end().bytes,
          PlaybackEnd::DAMAGED, 1},
@@ -230,7 +228,7 @@ TEST_F(Playback, ABombLandsOnlyWhenItIsUsedUp) {
     RecordingBytes r;
     r.header(s).field(field).spawn(0, TWO_BLOCKS);
     for (int i = 0; i < 3; ++i) r.extended_key(0, 0, SCAN_LEFT_MARKED);  // left to columns 0 and 1
-    r.extended_key(0, 0, SCAN_DOWN_MARKED);                               // and dropped
+    r.extended_key(0, 0, SCAN_DOWN_MARKED);                              // and dropped
     r.spawn(19, 24, KIND_BOMB).spawn(10, TWO_BLOCKS).key(0, 0, 'q').end();
 
     // Every settled cell blasted, no bomb cell left; the flat piece, its drop

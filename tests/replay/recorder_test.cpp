@@ -37,7 +37,8 @@ TEST(Recorder, AGameQuitAtOnceHoldsHeaderFieldOneSpawnOneKeyAndTheEnd) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data())), PLAYBACK_TITLE);
         const std::vector<std::uint8_t> expected_head = {0x30, 0x07, 7, 0, 11, 0, 3, 1, 9};
         EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 30, file.begin() + 39), expected_head);
-        EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 39, file.begin() + HEADER), read_file(dir.path / "options.cfg"));
+        EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 39, file.begin() + HEADER),
+                  read_file(dir.path / "options.cfg"));
         for (std::size_t i = HEADER; i < HEADER + 77; ++i) ASSERT_EQ(file[i], 0) << "the field is empty";
 
         const std::vector<std::uint8_t> events = tail_of(file, HEADER + 77);

@@ -19,9 +19,9 @@
 
 // How a failed comparison shows an outcome.
 inline void PrintTo(const PlaybackOutcome& o, std::ostream* out) {
-    *out << "{result " << static_cast<int>(o.result) << ", ended_by " << static_cast<int>(o.ended_by) << ", score " << o.score
-         << ", lines " << o.lines_cleared << ", level " << o.level << ", " << o.field_width << " x " << o.field_height
-         << ", pieces " << o.pieces << ", " << o.settled.size() << " settled cells}";
+    *out << "{result " << static_cast<int>(o.result) << ", ended_by " << static_cast<int>(o.ended_by) << ", score "
+         << o.score << ", lines " << o.lines_cleared << ", level " << o.level << ", " << o.field_width << " x "
+         << o.field_height << ", pieces " << o.pieces << ", " << o.settled.size() << " settled cells}";
 }
 
 struct ReplayScriptRanOut {};
@@ -59,7 +59,8 @@ inline int top_block_row(const Png& shot) {
 
 inline std::vector<int> top_rows(const std::filesystem::path& dir, const std::string& prefix, int count) {
     std::vector<int> tops;
-    for (int i = 0; i < count; ++i) tops.push_back(top_block_row(read_png(dir / (prefix + std::to_string(i) + ".png"))));
+    for (int i = 0; i < count; ++i)
+        tops.push_back(top_block_row(read_png(dir / (prefix + std::to_string(i) + ".png"))));
     return tops;
 }
 

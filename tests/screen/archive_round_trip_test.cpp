@@ -49,7 +49,8 @@ TEST_F(ArchiveRoundTrip, BothPicturesDecodeToWhatWasDrawn) {
     ASSERT_EQ(game_pcx[128 + 39997], 0xC1);  // the two-byte literal
     ASSERT_EQ(game_pcx[128 + 39999], 0xC2);  // the run straddling the refill
     ASSERT_EQ(game_pcx[128 + 40000], 0x42);
-    write_file(ARCHIVE_NAME, archive_maker::build_archive(game_pcx, archive_maker::encode_pcx(menu.pixels, menu.palette)));
+    write_file(ARCHIVE_NAME,
+               archive_maker::build_archive(game_pcx, archive_maker::encode_pcx(menu.pixels, menu.palette)));
 
     std::array<std::uint8_t, ARCHIVE_INDEX_BYTES> index_bytes{};
     const std::vector<std::uint8_t> file = read_file(ARCHIVE_NAME);

@@ -83,8 +83,10 @@ TEST(Buffers, BombSpriteKeepsPixelsUnderItsTransparentBytes) {
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c) {
             const std::uint8_t v = b[(50 + r) * 320 + 40 + c];
-            if (BOMB_SPRITE[r * 5 + c] == 0) EXPECT_EQ(v, 77);
-            else EXPECT_EQ(v, BOMB_SPRITE[r * 5 + c]);
+            if (BOMB_SPRITE[r * 5 + c] == 0)
+                EXPECT_EQ(v, 77);
+            else
+                EXPECT_EQ(v, BOMB_SPRITE[r * 5 + c]);
             changed += v != 77;
         }
     EXPECT_EQ(changed, 17);

@@ -7,7 +7,7 @@ namespace {
 
 struct SelectionCase {
     const char* name;
-    std::vector<Key> keys;  // ending with the way out
+    std::vector<Key> keys;     // ending with the way out
     std::vector<int> toggled;  // shape numbers whose flag changes
 };
 

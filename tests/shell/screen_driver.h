@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/settings.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "engine/settings.h"
 
 struct ScriptEnded {};
 [[noreturn]] inline void throw_script_ended() { throw ScriptEnded{}; }

@@ -31,8 +31,8 @@ TEST(Settings, DefaultsAreTheFirstRunGame) {
 
 TEST(Settings, RecordIsFortyFiveLittleEndianWordsInOrder) {
     const SettingsBytes bytes = encode_settings(defaults());
-    const std::uint8_t head[] = {10, 0, 20, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0,
-                                 0x4B, 1, 0x4D, 1, 0x50, 1, 0x48, 1, 0x20, 0, 1, 0};
+    const std::uint8_t head[] = {10, 0, 20, 0,    1, 0,    1, 0,    0, 0,    0, 0,    1, 0, 1,
+                                 0,  1, 0,  0x4B, 1, 0x4D, 1, 0x50, 1, 0x48, 1, 0x20, 0, 1, 0};
     for (std::size_t i = 0; i < sizeof head; ++i) EXPECT_EQ(bytes[i], head[i]) << i;
     EXPECT_EQ(bytes[28 + 2 * 15], 0);
     EXPECT_EQ(bytes[28 + 2 * 18], 0);
@@ -99,9 +99,11 @@ TEST_F(SettingsFile, ActionKeysNoKeyPressGivesTakeTheirDefaultsAndLettersAreLowe
         {"all zero", {0, 0, 0, 0, 0}, standard},
         {"scan codes 0 and past 127, codes from 0x200", {0x100, 0x180, 0x1FF, 0x200, 0xFFFF}, standard},
         {"characters past 127 and the game's own keys", {0x80, 0xFF, 'q', 'p', 0x1B}, standard},
-        {"upper-case letters, two of them the game's own", {'A', 'Z', 'Q', 'P', 'k'},
+        {"upper-case letters, two of them the game's own",
+         {'A', 'Z', 'Q', 'P', 'k'},
          {'a', 'z', standard[2], standard[3], 'k'}},
-        {"every key a press can give, two actions sharing one", {0x7F, 0x101, 0x17F, 0x0D, 0x0D},
+        {"every key a press can give, two actions sharing one",
+         {0x7F, 0x101, 0x17F, 0x0D, 0x0D},
          {0x7F, 0x101, 0x17F, 0x0D, 0x0D}},
         {"one bad key among good ones", {0x14D, 0x100, 'W', 0x148, 0x20}, {0x14D, standard[1], 'w', 0x148, 0x20}},
     };

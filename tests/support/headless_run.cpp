@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 GameDir make_game_dir(bool with_archive) {
     static std::atomic<int> counter{0};
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string(test ? test->test_suite_name() : "run") + "." +
-                             (test ? test->name() : "x") + "." + std::to_string(counter++);
+    const std::string name = std::string(test ? test->test_suite_name() : "run") + "." + (test ? test->name() : "x") +
+                             "." + std::to_string(counter++);
     fs::path path = fs::temp_directory_path() / ("quarryfall-tests-" + std::to_string(getpid())) / name;
     fs::remove_all(path);
     fs::create_directories(path);

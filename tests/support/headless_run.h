@@ -30,7 +30,7 @@ HeadlessRun run_shell(const std::string& command);
 struct Png {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;                      // palette indexes
+    std::vector<std::uint8_t> pixels;                        // palette indexes
     std::array<std::array<std::uint8_t, 3>, 256> palette{};  // 8-bit RGB
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };

@@ -13,8 +13,8 @@ protected:
     void SetUp() override {
         previous_ = std::filesystem::current_path();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quarryfall-unit-" + std::to_string(getpid())) / (std::string(info->test_suite_name()) + "." + info->name());
+        dir_ = std::filesystem::temp_directory_path() / ("quarryfall-unit-" + std::to_string(getpid())) /
+               (std::string(info->test_suite_name()) + "." + info->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);

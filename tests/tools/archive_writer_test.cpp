@@ -11,8 +11,7 @@ namespace {
 
 std::uint32_t u32_at(const std::vector<std::uint8_t>& file, std::size_t offset) {
     return static_cast<std::uint32_t>(file[offset]) | (static_cast<std::uint32_t>(file[offset + 1]) << 8) |
-           (static_cast<std::uint32_t>(file[offset + 2]) << 16) |
-           (static_cast<std::uint32_t>(file[offset + 3]) << 24);
+           (static_cast<std::uint32_t>(file[offset + 2]) << 16) | (static_cast<std::uint32_t>(file[offset + 3]) << 24);
 }
 
 std::vector<std::uint8_t> filled(std::size_t size, std::uint8_t first) {
@@ -26,8 +25,7 @@ TEST(ArchiveWriter, IndexAtOffset80GivesGameThenMenuSpans) {
     const std::vector<std::uint8_t> game = filled(70001, 1), menu = filled(66000, 2);
     const std::vector<std::uint8_t> archive = build_archive(game, menu);
     ASSERT_EQ(archive.size(), 96u + game.size() + menu.size());
-    EXPECT_EQ(std::string(archive.begin(), archive.begin() + ARCHIVE_SIGNATURE.size()),
-              std::string(ARCHIVE_SIGNATURE));
+    EXPECT_EQ(std::string(archive.begin(), archive.begin() + ARCHIVE_SIGNATURE.size()), std::string(ARCHIVE_SIGNATURE));
     const std::uint32_t game_start = u32_at(archive, 80), game_end = u32_at(archive, 84);
     const std::uint32_t menu_start = u32_at(archive, 88), menu_end = u32_at(archive, 92);
     EXPECT_EQ(game_start, 96u);

@@ -13,9 +13,7 @@ namespace {
 
 using Pixels = std::array<std::uint8_t, platform::VIDEO_BYTES>;
 
-int u16_at(const std::vector<std::uint8_t>& file, std::size_t offset) {
-    return file[offset] | (file[offset + 1] << 8);
-}
+int u16_at(const std::vector<std::uint8_t>& file, std::size_t offset) { return file[offset] | (file[offset + 1] << 8); }
 
 // A plain reading of the pixel data: every byte >= 0xC0 is a run of
 // (byte & 0x3F) copies of the next byte, anything else one pixel. It also
@@ -95,11 +93,11 @@ const PixelCase PIXEL_CASES[] = {
     {"all 0xC0", [](int, int) -> std::uint8_t { return 0xC0; }},
     {"all 0xFF", [](int, int) -> std::uint8_t { return 0xFF; }},
     {"every value in turn", [](int x, int y) { return static_cast<std::uint8_t>(x + 320 * y); }},
-    {"pairs across the top values",
-     [](int x, int) { return static_cast<std::uint8_t>(0xBE + (x / 2) % 66); }},
+    {"pairs across the top values", [](int x, int) { return static_cast<std::uint8_t>(0xBE + (x / 2) % 66); }},
     {"runs of 64 crossing rows", [](int x, int y) { return static_cast<std::uint8_t>((x + 320 * y) / 64 * 61); }},
     {"runs of 63 and 1", [](int x, int) { return static_cast<std::uint8_t>(x % 64 == 63 ? 0xC1 : 7); }},
-    {"noise", [](int x, int y) {
+    {"noise",
+     [](int x, int y) {
          std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
          h ^= h >> 13;
          h *= 0x5bd1e995;

@@ -21,8 +21,7 @@ TEST(Pictures, ShareOnePaletteWithTheStandardEntriesTheProgramDrawsWith) {
     const Palette& standard = platform::default_vga_palette();
     for (int entry = 0; entry < 256; ++entry) {
         const auto& a = pictures().menu.palette[entry];
-        EXPECT_TRUE(a.red == palette[entry].red && a.green == palette[entry].green &&
-                    a.blue == palette[entry].blue)
+        EXPECT_TRUE(a.red == palette[entry].red && a.green == palette[entry].green && a.blue == palette[entry].blue)
             << "entry " << entry;
         const bool drawn_by_number = entry <= 55 || (entry >= 64 && entry <= 68) || (entry >= 88 && entry <= 92);
         if (drawn_by_number) {

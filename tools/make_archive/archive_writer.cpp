@@ -6,8 +6,7 @@ namespace archive_maker {
 namespace {
 
 void append_u32(std::vector<std::uint8_t>& out, std::size_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
 }
 
 }  // namespace

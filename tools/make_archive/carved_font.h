@@ -36,8 +36,8 @@ struct Carving {
 
 // `max_depth` flattens the groove floor of wide strokes; `steepness` is the
 // groove's slope.
-Carving carve_text(std::string_view text, const TextPlacement& placement, int left, int top,
-                   int width, int height, float max_depth, float steepness);
+Carving carve_text(std::string_view text, const TextPlacement& placement, int left, int top, int width, int height,
+                   float max_depth, float steepness);
 
 // For each cell of the mask (> 0.5 inside), the distance to the nearest cell
 // outside it; 0 outside.

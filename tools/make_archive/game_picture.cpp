@@ -30,8 +30,7 @@ void fill_well(ArtCanvas& canvas, const Rect& rect) {
         for (int x = rect.left; x <= rect.right; ++x) fix_entry(canvas, x, y, WELL_ENTRY);
 }
 
-void carve_label(ArtCanvas& canvas, const char* text, float left, int top, int area_left,
-                 int area_width) {
+void carve_label(ArtCanvas& canvas, const char* text, float left, int top, int area_left, int area_width) {
     TextPlacement place;
     place.unit = 1.5f;
     place.gap = 1.2f;

@@ -32,7 +32,8 @@ float tile_coverage(const Tile& t, int x, int y) {
     int inside = 0;
     for (int j = 0; j < SUB; ++j)
         for (int i = 0; i < SUB; ++i)
-            if (tile_distance(t, static_cast<float>(x) + (i + 0.5f) / SUB, static_cast<float>(y) + (j + 0.5f) / SUB) < 0)
+            if (tile_distance(t, static_cast<float>(x) + (i + 0.5f) / SUB, static_cast<float>(y) + (j + 0.5f) / SUB) <
+                0)
                 ++inside;
     return static_cast<float>(inside) / (SUB * SUB);
 }
@@ -64,7 +65,7 @@ Rgb stone_colour(int size, int x, int y) {
 // A gem as in the title, in the blues the menu's light runs through: a pale
 // table, six facets from dark to light, a thin gold setting.
 Rgb gem_colour(float dx, float dy, float r, bool& covered) {
-    static const Rgb FACETS[6] = {rgb_from_dac(0, 0, 42),   rgb_from_dac(0, 20, 54), rgb_from_dac(12, 40, 63),
+    static const Rgb FACETS[6] = {rgb_from_dac(0, 0, 42),   rgb_from_dac(0, 20, 54),  rgb_from_dac(12, 40, 63),
                                   rgb_from_dac(40, 56, 63), rgb_from_dac(12, 40, 63), rgb_from_dac(0, 20, 54)};
     const float box = std::max(std::abs(dx) / r, std::abs(dy) / (1.35f * r));
     const float diamond = (std::abs(dx) / r + std::abs(dy) / (1.35f * r)) / 1.5f;

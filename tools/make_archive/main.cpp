@@ -121,10 +121,13 @@ bool write_window_icon(const std::string& path) {
     const archive_maker::IconPicture icon = archive_maker::draw_icon(archive_maker::WINDOW_ICON_SIZE);
     std::string text =
         "// The icon of the game's window, drawn by make-archive --window-icon at build\n"
-        "// time: " + std::to_string(icon.size) + " x " + std::to_string(icon.size) +
+        "// time: " +
+        std::to_string(icon.size) + " x " + std::to_string(icon.size) +
         " pixels, row by row, four bytes each (red, green, blue, alpha).\n"
         "#pragma once\n\n#include <cstdint>\n\n"
-        "inline constexpr int WINDOW_ICON_SIZE = " + std::to_string(icon.size) + ";\n"
+        "inline constexpr int WINDOW_ICON_SIZE = " +
+        std::to_string(icon.size) +
+        ";\n"
         "inline constexpr std::uint8_t WINDOW_ICON_RGBA[] = {";
     for (std::size_t i = 0; i < icon.rgba.size(); ++i) {
         text += i % 16 == 0 ? "\n   " : "";
@@ -146,8 +149,7 @@ bool load_supplied(const std::string& path, std::vector<std::uint8_t>& bytes, De
     }
     const std::string problem = archive_maker::read_pcx(*file, picture);
     if (!problem.empty()) {
-        std::fprintf(stderr, "make-archive: %s will not do as a picture: %s\n", path.c_str(),
-                     problem.c_str());
+        std::fprintf(stderr, "make-archive: %s will not do as a picture: %s\n", path.c_str(), problem.c_str());
         return false;
     }
     bytes = std::move(*file);

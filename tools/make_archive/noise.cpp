@@ -33,9 +33,7 @@ std::uint32_t hash_2d(int x, int y, std::uint32_t seed) {
     return h;
 }
 
-float hash_unit(int x, int y, std::uint32_t seed) {
-    return static_cast<float>(hash_2d(x, y, seed) >> 8) / 16777216.0f;
-}
+float hash_unit(int x, int y, std::uint32_t seed) { return static_cast<float>(hash_2d(x, y, seed) >> 8) / 16777216.0f; }
 
 float smoothstep(float edge0, float edge1, float x) {
     const float t = clamp01((x - edge0) / (edge1 - edge0));

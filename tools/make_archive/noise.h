@@ -13,9 +13,9 @@ struct Rng {
 };
 
 std::uint32_t next_u32(Rng& rng);
-float next_unit(Rng& rng);                       // [0, 1)
+float next_unit(Rng& rng);                          // [0, 1)
 float next_range(Rng& rng, float low, float high);  // [low, high)
-int next_int(Rng& rng, int low, int high);       // low .. high inclusive
+int next_int(Rng& rng, int low, int high);          // low .. high inclusive
 
 std::uint32_t hash_2d(int x, int y, std::uint32_t seed);
 float hash_unit(int x, int y, std::uint32_t seed);  // [0, 1)

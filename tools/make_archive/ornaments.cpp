@@ -32,8 +32,7 @@ void gild_carving(ArtCanvas& canvas, const Carving& carving) {
         }
 }
 
-void add_glow(ArtCanvas& canvas, float centre_x, float centre_y, float radius, Rgb colour,
-              float strength) {
+void add_glow(ArtCanvas& canvas, float centre_x, float centre_y, float radius, Rgb colour, float strength) {
     const int x0 = std::max(0, static_cast<int>(centre_x - radius * 3));
     const int x1 = std::min(ART_WIDTH - 1, static_cast<int>(centre_x + radius * 3));
     const int y0 = std::max(0, static_cast<int>(centre_y - radius * 3));
@@ -73,8 +72,8 @@ void draw_glowing_vein(ArtCanvas& canvas, const VeinPath& path, std::uint32_t se
 
 void draw_gem(ArtCanvas& canvas, int centre_x, int centre_y, int radius, int phase) {
     const float r = static_cast<float>(radius);
-    add_glow(canvas, static_cast<float>(centre_x), static_cast<float>(centre_y), r * 1.3f,
-             Rgb{0.10f, 0.25f, 0.70f}, 0.7f);
+    add_glow(canvas, static_cast<float>(centre_x), static_cast<float>(centre_y), r * 1.3f, Rgb{0.10f, 0.25f, 0.70f},
+             0.7f);
     const Rgb table{0.62f, 0.80f, 1.0f};
     const Rgb bezel_dark{0.30f, 0.18f, 0.06f}, bezel_light{0.95f, 0.80f, 0.45f};
     const int reach = radius * 2 + 2;

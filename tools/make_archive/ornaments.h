@@ -40,7 +40,6 @@ void draw_glowing_vein(ArtCanvas& canvas, const VeinPath& path, std::uint32_t se
 void draw_gem(ArtCanvas& canvas, int centre_x, int centre_y, int radius, int phase);
 
 // Darkens or tints the stone around a point with a soft halo.
-void add_glow(ArtCanvas& canvas, float centre_x, float centre_y, float radius, Rgb colour,
-              float strength);
+void add_glow(ArtCanvas& canvas, float centre_x, float centre_y, float radius, Rgb colour, float strength);
 
 }  // namespace archive_maker

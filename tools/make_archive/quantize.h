@@ -27,13 +27,11 @@ bool is_standard_entry(int entry);
 using Palette = std::array<platform::DacEntry, 256>;
 using IndexedPicture = std::array<std::uint8_t, platform::VIDEO_BYTES>;
 
-Palette build_shared_palette(std::span<const ArtCanvas* const> canvases,
-                             std::span<const ChosenEntry> chosen);
+Palette build_shared_palette(std::span<const ArtCanvas* const> canvases, std::span<const ChosenEntry> chosen);
 
 // Maps the free pixels to the nearest usable entry (with gentle error
 // diffusion), and the fixed pixels to their entries. `avoid` lists entries
 // that only hand-placed pixels may use (the animated ones, the well, the bomb).
-IndexedPicture map_to_palette(const ArtCanvas& canvas, const Palette& palette,
-                              std::span<const int> avoid);
+IndexedPicture map_to_palette(const ArtCanvas& canvas, const Palette& palette, std::span<const int> avoid);
 
 }  // namespace archive_maker

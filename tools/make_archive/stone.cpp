@@ -74,8 +74,8 @@ Bed bed_at(float x, float y, std::uint32_t seed) {
     const float s = y + warp + x * 0.06f;
     const float position = s / 13.0f + 0.9f * fbm(s / 40.0f, 0.5f, seed + 2, 2);
     const int layer = static_cast<int>(std::floor(position));
-    return {STRATA_TINTS[hash_2d(layer, 0, seed + 3) % STRATA_TINTS.size()],
-            1.6f * hash_unit(layer, 1, seed + 4), position - static_cast<float>(layer)};
+    return {STRATA_TINTS[hash_2d(layer, 0, seed + 3) % STRATA_TINTS.size()], 1.6f * hash_unit(layer, 1, seed + 4),
+            position - static_cast<float>(layer)};
 }
 
 // Fine mineral grains: a share of the pixels a little lighter, as many a

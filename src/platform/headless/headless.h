@@ -44,7 +44,7 @@ struct ScriptCommand {
     CommandKind kind = CommandKind::WAIT;
     std::uint32_t count = 0;  // ticks to wait, or bytes before the disk is full
     ScriptKey key;
-    std::string file;  // shot
+    std::string file;            // shot
     bool four_by_three = false;  // shot 4:3
 };
 

@@ -32,9 +32,10 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: quarryfall-headless run SCRIPT [--last-game] [--installed DATADIR]\n"
-               "       quarryfall-headless replay [--frames] FILE...\n",
-               stderr);
+    std::fputs(
+        "usage: quarryfall-headless run SCRIPT [--last-game] [--installed DATADIR]\n"
+        "       quarryfall-headless replay [--frames] FILE...\n",
+        stderr);
     return 2;
 }
 

@@ -51,8 +51,8 @@ std::string last_game_json(const GameResult& last) {
     const GameSnapshot& s = last.at_end;
     return std::string("{\"last_game\":\"") + end + "\",\"score\":" + std::to_string(s.score) +
            ",\"lines\":" + std::to_string(s.lines_cleared) + ",\"level\":" + std::to_string(s.level) +
-           ",\"field_width\":" + std::to_string(s.field_width) + ",\"field_height\":" +
-           std::to_string(s.field_height) + ",\"settled\":\"" + hex_cells(s.settled) +
+           ",\"field_width\":" + std::to_string(s.field_width) + ",\"field_height\":" + std::to_string(s.field_height) +
+           ",\"settled\":\"" + hex_cells(s.settled) +
            "\",\"keys_after_bomb_loss\":" + std::to_string(last.recording_limits.keys_after_bomb_loss) + "}";
 }
 

@@ -31,8 +31,7 @@ bool parse_key(std::string_view name, ScriptKey& key) {
 bool parse_time(std::string_view text, std::uint32_t& seconds) {
     std::uint32_t h = 0, m = 0, s = 0;
     if (text.size() != 8 || text[2] != ':' || text[5] != ':' || !parse_number(text.substr(0, 2), h) ||
-        !parse_number(text.substr(3, 2), m) || !parse_number(text.substr(6, 2), s) || h > 23 || m > 59 ||
-        s > 59)
+        !parse_number(text.substr(3, 2), m) || !parse_number(text.substr(6, 2), s) || h > 23 || m > 59 || s > 59)
         return false;
     seconds = h * 3600 + m * 60 + s;
     return true;

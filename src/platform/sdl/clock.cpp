@@ -15,12 +15,12 @@ constexpr std::uint64_t MICROSECONDS = 1000000;
 
 // Microseconds since local midnight.
 std::uint64_t microseconds_of_day() {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local {};
+    tm local{};
     localtime_r(&now.tv_sec, &local);
-    const std::uint64_t seconds = static_cast<std::uint64_t>(
-        local.tm_hour * 3600 + local.tm_min * 60 + std::min(local.tm_sec, 59));
+    const std::uint64_t seconds =
+        static_cast<std::uint64_t>(local.tm_hour * 3600 + local.tm_min * 60 + std::min(local.tm_sec, 59));
     return seconds * MICROSECONDS + static_cast<std::uint64_t>(now.tv_nsec / 1000);
 }
 

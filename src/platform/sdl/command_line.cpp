@@ -70,8 +70,10 @@ int take_command_line(int argc, char** argv) {
         }
     }
     use_gpu_renderer(gpu);
-    if (help) std::fputs(USAGE, stdout);
-    else if (version) std::printf(VERSION, QF_VERSION);
+    if (help)
+        std::fputs(USAGE, stdout);
+    else if (version)
+        std::printf(VERSION, QF_VERSION);
     return help || version ? 0 : -1;
 }
 

@@ -40,8 +40,7 @@ SDL_Point drawable_size(SDL_Window* window) {
         ::Window root = 0;
         int x = 0, y = 0;
         unsigned width = 0, height = 0, border = 0, depth = 0;
-        if (XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &width,
-                         &height, &border, &depth))
+        if (XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &width, &height, &border, &depth))
             return {static_cast<int>(width), static_cast<int>(height)};
     }
     SDL_Point size{};

@@ -64,8 +64,8 @@ Picture message_picture(const TextConsole& console, TextExtent extent) {
     picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
     const ScaleAxis across = map_scale_axis(source_width, picture.width);
     const ScaleAxis down = map_scale_axis(source_height, picture.height);
-    scale_picture(source, source_width, across, down, {0, picture.width}, {0, picture.height},
-                  picture.pixels.data(), picture.width);
+    scale_picture(source, source_width, across, down, {0, picture.width}, {0, picture.height}, picture.pixels.data(),
+                  picture.width);
     return picture;
 }
 
@@ -85,8 +85,8 @@ bool real_video_driver() {
 
 void draw_picture(SDL_Window* window, Picture& picture) {
     SDL_Surface* target = SDL_GetWindowSurface(window);  // the window's own
-    const OwnedSurface source(SDL_CreateRGBSurfaceWithFormatFrom(
-        picture.pixels.data(), picture.width, picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_ARGB8888));
+    const OwnedSurface source(SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels.data(), picture.width, picture.height,
+                                                                 32, picture.width * 4, SDL_PIXELFORMAT_ARGB8888));
     if (target && source) {
         SDL_BlitSurface(source.get(), nullptr, target, nullptr);
         SDL_UpdateWindowSurface(window);

@@ -14,7 +14,8 @@ namespace {
 
 // A terminal that shows the standard output has shown the message already.
 bool error_stream_shows_output() {
-    struct stat output {}, error {};
+    struct stat output {
+    }, error{};
     return isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) && fstat(STDOUT_FILENO, &output) == 0 &&
            fstat(STDERR_FILENO, &error) == 0 && output.st_rdev == error.st_rdev;
 }

@@ -45,8 +45,7 @@ void service_machine(bool waiting_for_key) {
 // services the machine.
 void wait_a_while(int limit_ms, bool waiting_for_key) {
     int limit = limit_ms;
-    for (const int sooner : {sdl::milliseconds_until_present(),
-                             sdl::milliseconds_until_pad_repeat(Clock::now())})
+    for (const int sooner : {sdl::milliseconds_until_present(), sdl::milliseconds_until_pad_repeat(Clock::now())})
         if (sooner >= 0) limit = std::min(limit, sooner);
     sdl::wait_for_events(limit);
     service_machine(waiting_for_key);

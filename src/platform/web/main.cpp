@@ -42,7 +42,8 @@ void choose_page_file_places() {
 // that anything else is refused before it is stored among the recordings.
 extern "C" EMSCRIPTEN_KEEPALIVE int quarryfall_is_playback_header(const std::uint8_t* bytes, int length) {
     if (length < static_cast<int>(PLAYBACK_HEADER_BYTES)) return 0;
-    const PlaybackHeader header = decode_header(std::span<const std::uint8_t, PLAYBACK_HEADER_BYTES>(bytes, PLAYBACK_HEADER_BYTES));
+    const PlaybackHeader header =
+        decode_header(std::span<const std::uint8_t, PLAYBACK_HEADER_BYTES>(bytes, PLAYBACK_HEADER_BYTES));
     return header.magic == PLAYBACK_MAGIC && header_is_playable(header) ? 1 : 0;
 }
 

@@ -84,7 +84,8 @@ void draw_graphics(ShownPicture& picture) {
         first_changed = std::min(first_changed, y);
         last_changed = y;
     }
-    draw_picture(picture.rgba.data(), picture.video.data(), first_changed, std::max(0, last_changed + 1 - first_changed));
+    draw_picture(picture.rgba.data(), picture.video.data(), first_changed,
+                 std::max(0, last_changed + 1 - first_changed));
 }
 
 void draw_text(ShownPicture& picture) {

@@ -8,9 +8,12 @@
 
 namespace {
 EM_JS(void, show_end_page, (int status), { Module.quarryfall.ended(status); });
-// The program stops where it is; the page lives on with the end page.
+// The program stops where it is; the page lives on with the end page. (The
+// JavaScript is kept from clang-format, which would break its arrow.)
+// clang-format off
 EM_ASYNC_JS(void, stop_for_good, (), { await new Promise(() => {}); });
-}
+// clang-format on
+}  // namespace
 
 namespace platform {
 

@@ -34,8 +34,8 @@ TEST(ReplayCommand, ARefusedFileGivesItsResultAndNullsElse) {
         const JsonLine report = replay_report(dir, c.file, &status);
         EXPECT_EQ(status, 1) << c.file;
         EXPECT_EQ(report.at("result"), c.result) << c.file;
-        for (const char* field : {"ended_by", "score", "lines", "level", "field_width", "field_height", "pieces",
-                                  "settled"})
+        for (const char* field :
+             {"ended_by", "score", "lines", "level", "field_width", "field_height", "pieces", "settled"})
             EXPECT_EQ(report.at(field), "null") << c.file << ": " << field;
     }
 }
@@ -64,9 +64,8 @@ TEST(ReplayCommand, TheLinesAndTheStatus) {
     };
     for (const Case& c : cases) {
         int status = -1;
-        const std::string output = run_command("cd '" + dir.path.string() + "' && '" QF_HEADLESS_EXE "' replay " +
-                                                   c.files + " 2>/dev/null",
-                                               &status);
+        const std::string output = run_command(
+            "cd '" + dir.path.string() + "' && '" QF_HEADLESS_EXE "' replay " + c.files + " 2>/dev/null", &status);
         // The first field of each line, and the files named.
         std::string results, files = std::string(c.files).starts_with("--frames") ? "--frames" : "";
         std::istringstream lines(output);

@@ -38,7 +38,7 @@ void draw_test_picture() {
     auto& video = platform::video_memory();
     for (int y = 0; y < platform::VIDEO_HEIGHT; ++y)
         for (int x = 0; x < platform::VIDEO_WIDTH; ++x)
-            video[y * platform::VIDEO_WIDTH + x] = x < 32 && y < 20     ? TOP_LEFT
+            video[y * platform::VIDEO_WIDTH + x] = x < 32 && y < 20       ? TOP_LEFT
                                                    : x >= 288 && y >= 180 ? BOTTOM_RIGHT
                                                                           : BODY;
 }
@@ -74,8 +74,7 @@ void expect_whole_picture(::Display* x, ::Window window, const char* when) {
     ASSERT_NE(image, nullptr);
     const Box box = letterbox_of(static_cast<int>(width), static_cast<int>(height));
     const auto colour_at = [&](int px, int py) { return XGetPixel(image, px, py) & 0xFFFFFF; };
-    const std::string where = std::string(when) + ", window " + std::to_string(width) + " x " +
-                              std::to_string(height);
+    const std::string where = std::string(when) + ", window " + std::to_string(width) + " x " + std::to_string(height);
     EXPECT_EQ(colour_at(box.x, box.y), BLUE) << where;
     EXPECT_EQ(colour_at(box.x + box.w - 1, box.y + box.h - 1), GREEN) << where;
     EXPECT_EQ(colour_at(box.x + box.w / 2, box.y + box.h / 2), RED) << where;
@@ -135,8 +134,8 @@ std::vector<unsigned long> cardinal_property(::Display* x, ::Window window, cons
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
     std::vector<unsigned long> values;
-    if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 1 << 20, False, AnyPropertyType,
-                           &type, &format, &count, &left, &data) == Success &&
+    if (XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, 1 << 20, False, AnyPropertyType, &type, &format,
+                           &count, &left, &data) == Success &&
         data && format == 32)
         values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
     if (data) XFree(data);

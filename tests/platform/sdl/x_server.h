@@ -25,8 +25,8 @@ struct XServer {
             dup2(quiet, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
             const std::string fd = std::to_string(pipe_ends[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipe_ends[1]);
@@ -34,8 +34,7 @@ struct XServer {
         // closed in between would end the server.
         std::string number;
         char c = 0;
-        while (pid > 0 && number.size() < 16 && read(pipe_ends[0], &c, 1) == 1 && c != '\n')
-            number += c;
+        while (pid > 0 && number.size() < 16 && read(pipe_ends[0], &c, 1) == 1 && c != '\n') number += c;
         close(pipe_ends[0]);
         if (c != '\n' || number.empty()) return false;
         display = ":" + number;
