@@ -15,7 +15,7 @@
 
 namespace platform {
 
-FilePlaces& file_places() {
+FilePlaces& the_file_places() {
     static FilePlaces places;
     return places;
 }
@@ -123,7 +123,7 @@ std::string pictures_directory(const Environment& environment) {
 }
 
 void reset_file_places() {
-    FilePlaces& places = file_places();
+    FilePlaces& places = the_file_places();
     close_directory(places.files_directory);
     close_directory(places.archive_directory);
     places = FilePlaces{};
@@ -142,7 +142,7 @@ PlacesChosen choose_file_places(std::string_view archive_name, const std::string
         close(data);
         return chosen;
     }
-    FilePlaces& places = file_places();
+    FilePlaces& places = the_file_places();
     places.archive_name = archive_name;
     places.archive_directory = data;
     chosen.where = FilesWhere::PLAYER_DIRECTORY;

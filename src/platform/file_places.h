@@ -49,7 +49,7 @@ struct FilePlaces {
 };
 
 // The places the file layer uses for the whole run.
-FilePlaces& file_places();
+FilePlaces& the_file_places();
 
 // What the start-up reads of the environment. An empty value is unset.
 struct Environment {
@@ -77,7 +77,7 @@ std::string player_directory_path(const Environment& environment);
 std::string pictures_directory(const Environment& environment);
 
 // Chooses the places as described at the top and puts them into
-// file_places(). `installed_data_directory` may be empty (not installed).
+// the_file_places(). `installed_data_directory` may be empty (not installed).
 PlacesChosen choose_file_places(std::string_view archive_name, const std::string& installed_data_directory,
                                 const Environment& environment);
 

@@ -56,7 +56,7 @@ bool matches(std::string_view pattern, std::string_view name) {
     return same && matches(pattern.substr(1), name.substr(1));
 }
 
-int files_directory() { return file_places().files_directory; }
+int files_directory() { return the_file_places().files_directory; }
 
 bool same_name_ignoring_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -85,7 +85,7 @@ std::vector<std::string> entry_names(int directory_descriptor) {
 std::string name_on_disk(int directory, std::string_view name) {
     std::string exact(name);
     struct stat info {};
-    if (!file_places().names_ignore_case || fstatat(directory, exact.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+    if (!the_file_places().names_ignore_case || fstatat(directory, exact.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         return exact;
     for (std::string& entry : entry_names(directory))
         if (same_name_ignoring_case(entry, name)) return entry;
@@ -95,7 +95,7 @@ std::string name_on_disk(int directory, std::string_view name) {
 // The archive may be read from a directory of its own; everything else is
 // in the files directory.
 int directory_to_open(std::string_view name, std::string_view mode) {
-    const FilePlaces& places = file_places();
+    const FilePlaces& places = the_file_places();
     if (mode == "rb" && !places.archive_name.empty() && name == places.archive_name)
         return places.archive_directory;
     return files_directory();
@@ -129,7 +129,7 @@ std::size_t file_read(std::FILE* file, void* bytes, std::size_t count) {
 
 std::size_t file_write(std::FILE* file, const void* bytes, std::size_t count) {
     if (!file || count == 0) return 0;
-    long long& room = injected_faults().bytes_until_disk_full;
+    long long& room = the_injected_faults().bytes_until_disk_full;
     std::size_t allowed = count;
     if (room >= 0) {
         allowed = static_cast<std::size_t>(std::min<long long>(room, static_cast<long long>(count)));

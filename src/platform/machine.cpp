@@ -9,13 +9,13 @@
 
 namespace platform {
 
-Display& display() {
+Display& the_display() {
     static Display the_display;
     return the_display;
 }
 
 void reset_display() {
-    Display& d = display();
+    Display& d = the_display();
     d.mode = MODE_TEXT;
     d.video.fill(0);
     d.dac = default_vga_palette();
@@ -24,17 +24,17 @@ void reset_display() {
     d.undrawn_picture.clear();
 }
 
-InjectedFaults& injected_faults() {
+InjectedFaults& the_injected_faults() {
     static InjectedFaults faults;
     return faults;
 }
 
 // ---- Video ------------------------------------------------------------------
 
-std::uint8_t get_video_mode() { return display().mode; }
+std::uint8_t get_video_mode() { return the_display().mode; }
 
 void set_video_mode(std::uint8_t mode) {
-    Display& d = display();
+    Display& d = the_display();
     d.mode = mode;
     d.video.fill(0);
     d.dac = default_vga_palette();
@@ -42,10 +42,10 @@ void set_video_mode(std::uint8_t mode) {
     d.undrawn = false;
 }
 
-std::array<std::uint8_t, VIDEO_BYTES>& video_memory() { return display().video; }
+std::array<std::uint8_t, VIDEO_BYTES>& video_memory() { return the_display().video; }
 
 void show_undrawn_picture(std::span<const std::uint8_t> description) {
-    Display& d = display();
+    Display& d = the_display();
     d.undrawn = true;
     d.undrawn_picture.assign(description.begin(), description.end());
 }
@@ -54,10 +54,10 @@ void set_dac_entry(std::uint8_t index, DacEntry colour) {
     colour.red &= 63;
     colour.green &= 63;
     colour.blue &= 63;
-    display().dac[index] = colour;
+    the_display().dac[index] = colour;
 }
 
-DacEntry get_dac_entry(std::uint8_t index) { return display().dac[index]; }
+DacEntry get_dac_entry(std::uint8_t index) { return the_display().dac[index]; }
 
 // ---- Text console -------------------------------------------------------------
 
@@ -99,12 +99,12 @@ const char* terminal_colour(int colour) {
 }  // namespace
 
 void console_set_colour(int colour) {
-    display().console.colour = static_cast<std::uint8_t>(colour & 15);
+    the_display().console.colour = static_cast<std::uint8_t>(colour & 15);
     if (isatty(STDOUT_FILENO)) std::fputs(terminal_colour(colour), stdout);
 }
 
 void console_print(std::string_view text) {
-    for (char c : text) put_console_char(display().console, c);
+    for (char c : text) put_console_char(the_display().console, c);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
@@ -125,7 +125,7 @@ void run_break_handler() {
 // ---- Heap -----------------------------------------------------------------
 
 bool heap_grants(std::size_t) {
-    InjectedFaults& faults = injected_faults();
+    InjectedFaults& faults = the_injected_faults();
     if (faults.fail_next_allocation) {
         faults.fail_next_allocation = false;
         return false;
@@ -149,7 +149,7 @@ struct PollWatch {
     std::vector<std::uint8_t> undrawn_picture;
 };
 
-PollWatch& poll_watch() {
+PollWatch& the_poll_watch() {
     static PollWatch watch;
     return watch;
 }
@@ -174,8 +174,8 @@ void watch_picture(PollWatch& watch, const Display& d) {
 }  // namespace
 
 bool poll_finds_nothing_new(std::uint32_t tick, bool key_ready) {
-    PollWatch& watch = poll_watch();
-    const Display& d = display();
+    PollWatch& watch = the_poll_watch();
+    const Display& d = the_display();
     const bool same = watch.valid && watch.tick == tick && watch.key_ready == key_ready && !key_ready &&
                       same_picture(watch, d);
     if (same) return ++watch.repeats >= 2;
@@ -187,6 +187,6 @@ bool poll_finds_nothing_new(std::uint32_t tick, bool key_ready) {
     return false;
 }
 
-void reset_poll_watch() { poll_watch().valid = false; }
+void reset_poll_watch() { the_poll_watch().valid = false; }
 
 }  // namespace platform

@@ -37,7 +37,7 @@ struct Display {
 };
 
 // The one display of the process.
-Display& display();
+Display& the_display();
 // The display as it is at power-on: text mode, cleared, the default palette,
 // no picture undrawn. Its buffers stay allocated for the next run.
 void reset_display();
@@ -47,7 +47,7 @@ struct InjectedFaults {
     bool fail_next_allocation = false;
     long long bytes_until_disk_full = -1;  // -1: the disk never fills
 };
-InjectedFaults& injected_faults();
+InjectedFaults& the_injected_faults();
 
 // Runs the Ctrl-Break handler (which does not return); back-ends call it
 // inside a wait once the user has broken.

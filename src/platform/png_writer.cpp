@@ -98,7 +98,7 @@ bool write_rgba_png(const std::string& path, int width, int height, std::span<co
 }
 
 std::string next_screenshot_name() {
-    const std::string& directory = file_places().screenshot_directory;
+    const std::string& directory = the_file_places().screenshot_directory;
     const std::string prefix = directory.empty() ? "" : directory + "/";
     for (int n = 1;; ++n) {
         char name[32];

@@ -78,8 +78,8 @@ std::vector<std::string> listing() {
 // in another case takes that file's place.
 TEST_F(Files, WhereNamesIgnoreCaseANameFindsItsFileWhateverItsCase) {
     struct IgnoringCase {
-        IgnoringCase() { platform::file_places().names_ignore_case = true; }
-        ~IgnoringCase() { platform::file_places().names_ignore_case = false; }
+        IgnoringCase() { platform::the_file_places().names_ignore_case = true; }
+        ~IgnoringCase() { platform::the_file_places().names_ignore_case = false; }
     } ignoring_case;
     write_text("DroppedG.qfr", "dropped");
     EXPECT_EQ(platform::find_files("droppedg.QFR"), std::vector<std::string>{"DroppedG.qfr"});

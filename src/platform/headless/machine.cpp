@@ -38,21 +38,21 @@ struct Machine {
 // run always reaches the end of its script.
 constexpr std::uint64_t POLLS_BEFORE_TIME_MOVES = 1'000'000;
 
-Machine& machine() {
+Machine& the_machine() {
     static Machine the_machine;
     return the_machine;
 }
 
 // The BIOS day is TICKS_PER_DAY ticks long; the time of day follows the
 // tick count, as DOS derives it.
-platform::BiosTime current_time() { return platform::bios_time_at(machine().now % platform::CYCLES_PER_BIOS_DAY); }
+platform::BiosTime current_time() { return platform::bios_time_at(the_machine().now % platform::CYCLES_PER_BIOS_DAY); }
 
 std::uint32_t current_tick() { return current_time().tick; }
 
-bool key_ready() { return platform::type_ahead_holds_key(machine().type_ahead); }
+bool key_ready() { return platform::type_ahead_holds_key(the_machine().type_ahead); }
 
 void save_shot(const ScriptCommand& shot) {
-    const platform::Display& d = platform::display();
+    const platform::Display& d = platform::the_display();
     const bool written = shot.four_by_three ? platform::write_indexed_png_4_by_3(shot.file, d.video, d.dac)
                                             : platform::write_indexed_png(shot.file, d.video, d.dac);
     if (!written) std::fprintf(stderr, "quarryfall-headless: cannot write %s\n", shot.file.c_str());
@@ -63,8 +63,8 @@ void carry_out(const ScriptCommand& command) {
         case CommandKind::KEY:
             // Keys given at one moment are typed as fast as the program
             // takes them; none is lost to a full buffer.
-            if (!machine().typed_ahead.empty() || !platform::type_ahead_push(machine().type_ahead, command.key))
-                machine().typed_ahead.push_back(command.key);
+            if (!the_machine().typed_ahead.empty() || !platform::type_ahead_push(the_machine().type_ahead, command.key))
+                the_machine().typed_ahead.push_back(command.key);
             break;
         case CommandKind::SHOT:
             save_shot(command);
@@ -75,10 +75,10 @@ void carry_out(const ScriptCommand& command) {
             std::raise(SIGKILL);
             std::_Exit(137);
         case CommandKind::FAIL_ALLOC:
-            platform::injected_faults().fail_next_allocation = true;
+            platform::the_injected_faults().fail_next_allocation = true;
             break;
         case CommandKind::FAIL_WRITE:
-            platform::injected_faults().bytes_until_disk_full = command.count;
+            platform::the_injected_faults().bytes_until_disk_full = command.count;
             break;
         case CommandKind::WAIT:
             break;
@@ -87,7 +87,7 @@ void carry_out(const ScriptCommand& command) {
 
 // Everything the script holds up to the present moment happens.
 void run_due_commands() {
-    Machine& m = machine();
+    Machine& m = the_machine();
     while (!m.pending.empty() && m.pending.front().at <= m.now) {
         const ScriptCommand command = m.pending.front().command;
         m.pending.pop_front();
@@ -98,7 +98,7 @@ void run_due_commands() {
 // Time passes up to the target, the script's commands taking effect on the
 // way. Past the script's end the run is over, as by Ctrl-Break.
 void pass_time_until(std::uint64_t target) {
-    Machine& m = machine();
+    Machine& m = the_machine();
     while (m.now < target) {
         if (m.pending.empty() && m.now >= m.script_end) platform::run_break_handler();
         std::uint64_t next = target;
@@ -110,11 +110,11 @@ void pass_time_until(std::uint64_t target) {
     }
 }
 
-void pass_time_to_next_tick() { pass_time_until(platform::start_of_next_tick(machine().now)); }
+void pass_time_to_next_tick() { pass_time_until(platform::start_of_next_tick(the_machine().now)); }
 
 // A program that only waits for a key: time runs on to the next command.
 void pass_time_until_key() {
-    Machine& m = machine();
+    Machine& m = the_machine();
     while (!key_ready()) {
         if (m.pending.empty() && m.now >= m.script_end) platform::run_break_handler();
         pass_time_until(m.pending.empty() ? m.script_end : std::max(m.pending.front().at, m.now + 1));
@@ -124,7 +124,7 @@ void pass_time_until_key() {
 }  // namespace
 
 void start_machine(const Script& script) {
-    Machine& m = machine();
+    Machine& m = the_machine();
     m = Machine{};
     m.now = static_cast<std::uint64_t>(script.start_seconds) * PIT_HZ;
     std::uint64_t at = m.now;
@@ -134,16 +134,16 @@ void start_machine(const Script& script) {
     }
     m.script_end = at;
     platform::reset_display();
-    platform::injected_faults() = platform::InjectedFaults{};
+    platform::the_injected_faults() = platform::InjectedFaults{};
     platform::reset_poll_watch();
     run_due_commands();
 }
 
-std::uint64_t virtual_time() { return machine().now; }
+std::uint64_t virtual_time() { return the_machine().now; }
 
-std::optional<platform::ActionKeys> action_keys_given() { return machine().action_keys; }
+std::optional<platform::ActionKeys> action_keys_given() { return the_machine().action_keys; }
 
-platform::Activity activity_noted() { return machine().activity; }
+platform::Activity activity_noted() { return the_machine().activity; }
 
 }  // namespace headless
 
@@ -158,7 +158,7 @@ namespace {
 void poll() {
     run_due_commands();
     if (poll_finds_nothing_new(current_tick(), key_ready()) ||
-        ++machine().polls_at_this_time > POLLS_BEFORE_TIME_MOVES)
+        ++the_machine().polls_at_this_time > POLLS_BEFORE_TIME_MOVES)
         pass_time_to_next_tick();
 }
 
@@ -170,7 +170,7 @@ bool key_waiting() {
 }
 
 std::uint8_t read_key() {
-    Machine& m = machine();
+    Machine& m = the_machine();
     if (!m.type_ahead.pending_scan) {
         run_due_commands();
         pass_time_until_key();
@@ -193,14 +193,14 @@ std::uint32_t seconds_of_day() {
 
 void delay_ms(unsigned milliseconds) {
     run_due_commands();
-    pass_time_until(machine().now + static_cast<std::uint64_t>(milliseconds) * PIT_HZ / 1000);
+    pass_time_until(the_machine().now + static_cast<std::uint64_t>(milliseconds) * PIT_HZ / 1000);
 }
 
 void speaker_tone(unsigned) {}
 
-void set_action_keys(std::optional<ActionKeys> keys) { machine().action_keys = keys; }
+void set_action_keys(std::optional<ActionKeys> keys) { the_machine().action_keys = keys; }
 
-void note_activity(Activity activity) { machine().activity = activity; }
+void note_activity(Activity activity) { the_machine().activity = activity; }
 
 void exit_program(int status) {
     std::fflush(stdout);

@@ -57,15 +57,15 @@ ClockReading read_clock();
 // ---- keyboard.cpp: the type-ahead buffer ------------------------------------
 
 // Window keys (fullscreen, screenshot) are taken out before these see them.
-void take_key_down(const SDL_KeyboardEvent& key);
-void take_text_input(const SDL_TextInputEvent& text);
+void handle_key_down(const SDL_KeyboardEvent& key);
+void handle_text_input(const SDL_TextInputEvent& text);
 // A key (or the scan code of an extended key read halfway) is waiting.
 bool type_ahead_holds_key();
 // All 15 places of the type-ahead hold a key.
 bool type_ahead_full();
 // The next byte as the BIOS read delivers it: a character, or 0 and then
 // the scan code of an extended key. 0 when nothing waits.
-std::uint8_t take_key_byte();
+std::uint8_t read_key_byte();
 // Types a key code as the game keeps it (a character, or 0x100 + the scan
 // code of an extended key); a code no key gives (0, or beyond a byte of
 // scan code) types nothing.
@@ -81,7 +81,7 @@ void start_gamepads();
 void stop_gamepads();
 bool gamepad_plugged_in();
 // A controller plugged in or out, a button, or a move of an axis.
-void take_controller_event(const SDL_Event& event, PadClock::time_point now);
+void handle_controller_event(const SDL_Event& event, PadClock::time_point now);
 // Types the held direction again once its repeat is due.
 void repeat_held_direction(PadClock::time_point now);
 // Milliseconds until a held direction repeats; -1 when none is held.
@@ -94,7 +94,7 @@ int milliseconds_until_pad_repeat(PadClock::time_point now);
 void drain_events();
 // Handles every event the window system has sent so far, however recently
 // it was last asked.
-void take_delivered_events();
+void handle_delivered_events();
 // Blocks until an event arrives or the time is up, then drains the queue.
 // Without a window it simply sleeps (a signal cuts the sleep short).
 void wait_for_events(int timeout_ms);
@@ -137,7 +137,7 @@ SDL_Point drawable_size(SDL_Window* window);
 // Keeps the X server's refusal of SDL's wake-up of a window that has just
 // gone from ending the program (drawable.cpp). Called before SDL starts its
 // video, so that SDL's own error handler passes errors on to it.
-void take_x_errors();
+void keep_x_errors();
 
 // ---- scaler.cpp: the enlargement on the CPU ----------------------------------------
 

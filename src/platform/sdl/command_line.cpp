@@ -53,7 +53,7 @@ bool environment_asks_for_gpu() {
 
 }  // namespace
 
-int take_command_line(int argc, char** argv) {
+int read_command_line(int argc, char** argv) {
     bool help = false, version = false, gpu = environment_asks_for_gpu();
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];

@@ -29,7 +29,7 @@ int on_x_error(::Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-void take_x_errors() {
+void keep_x_errors() {
     if (!xlib_error_handler) xlib_error_handler = XSetErrorHandler(on_x_error);
 }
 

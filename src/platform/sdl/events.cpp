@@ -23,7 +23,7 @@ constexpr auto PUMP_INTERVAL = std::chrono::milliseconds(2);
 // thumb, and a keyboard key waits no longer than that for it.
 constexpr int PAD_POLL_MS = 8;
 
-Clock::time_point& last_pump() {
+Clock::time_point& the_last_pump() {
     static Clock::time_point when;
     return when;
 }
@@ -61,14 +61,14 @@ void take_event(const SDL_Event& event) {
     case SDL_QUIT: note_break(); break;
     case SDL_WINDOWEVENT: take_window_event(event.window); break;
     case SDL_KEYDOWN:
-        if (!take_window_key(event.key)) take_key_down(event.key);
+        if (!take_window_key(event.key)) handle_key_down(event.key);
         break;
-    case SDL_TEXTINPUT: take_text_input(event.text); break;
+    case SDL_TEXTINPUT: handle_text_input(event.text); break;
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-    case SDL_CONTROLLERAXISMOTION: take_controller_event(event, Clock::now()); break;
+    case SDL_CONTROLLERAXISMOTION: handle_controller_event(event, Clock::now()); break;
     case SDL_RENDER_TARGETS_RESET: mark_screen_stale(); break;
     case SDL_RENDER_DEVICE_RESET:
         forget_textures();
@@ -112,10 +112,10 @@ void wait_polling_pads(int timeout_ms) {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left > 0) sleep_ms(static_cast<int>(std::min<long long>(left, PAD_POLL_MS)));
-        last_pump() = Clock::now();
+        the_last_pump() = Clock::now();
         SDL_PumpEvents();
         if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
-            last_pump() >= end || break_noted())
+            the_last_pump() >= end || break_noted())
             break;
     }
     take_queued_events();
@@ -126,17 +126,17 @@ void wait_polling_pads(int timeout_ms) {
 void drain_events() {
     if (!window_is_open()) return;
     const Clock::time_point now = Clock::now();
-    if (now - last_pump() >= PUMP_INTERVAL) {
-        last_pump() = now;
+    if (now - the_last_pump() >= PUMP_INTERVAL) {
+        the_last_pump() = now;
         SDL_PumpEvents();
     }
     take_queued_events();
     repeat_held_direction(now);
 }
 
-void take_delivered_events() {
+void handle_delivered_events() {
     if (!window_is_open()) return;
-    last_pump() = Clock::now();
+    the_last_pump() = Clock::now();
     SDL_PumpEvents();
     take_queued_events();
 }
@@ -151,7 +151,7 @@ void wait_for_events(int timeout_ms) {
     // wait at once: sleep instead, the program has keys to read.
     if (type_ahead_full()) {
         sleep_ms(timeout_ms);
-        take_delivered_events();
+        handle_delivered_events();
         return;
     }
     if (gamepad_plugged_in()) {
@@ -161,7 +161,7 @@ void wait_for_events(int timeout_ms) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeout_ms)) take_event(event);
     take_queued_events();  // the wait has just asked the window system
-    last_pump() = Clock::now();
+    the_last_pump() = Clock::now();
 }
 
 }  // namespace platform::sdl

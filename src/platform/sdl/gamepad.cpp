@@ -24,7 +24,7 @@ struct Gamepads {
     std::optional<ActionKeys> action_keys;  // none: the menus' keys
 };
 
-Gamepads& gamepads() {
+Gamepads& the_gamepads() {
     static Gamepads the_gamepads;
     return the_gamepads;
 }
@@ -47,13 +47,13 @@ std::optional<PadButton> pad_button(Uint8 button) {
 }
 
 Pad* find_pad(SDL_JoystickID id) {
-    for (Pad& pad : gamepads().pads)
+    for (Pad& pad : the_gamepads().pads)
         if (pad.id == id) return &pad;
     return nullptr;
 }
 
 void press_direction(PadHold hold, PadClock::time_point now) {
-    Gamepads& g = gamepads();
+    Gamepads& g = the_gamepads();
     type_key_code(press_pad_direction(g.repeat, hold, now, g.action_keys));
 }
 
@@ -65,14 +65,14 @@ void open_pad(int device_index) {
         SDL_GameControllerClose(controller);  // already open: SDL counted a second user
         return;
     }
-    gamepads().pads.push_back(Pad{id, controller, std::nullopt});
+    the_gamepads().pads.push_back(Pad{id, controller, std::nullopt});
 }
 
 // A pad pulled out mid-game types nothing: the game goes on as it was. SDL
 // lets go of its buttons and stick first; whatever it held stops repeating
 // even where that is missed.
 void close_pad(SDL_JoystickID id) {
-    Gamepads& g = gamepads();
+    Gamepads& g = the_gamepads();
     const auto pad = std::find_if(g.pads.begin(), g.pads.end(), [id](const Pad& p) { return p.id == id; });
     if (pad == g.pads.end()) return;
     SDL_GameControllerClose(pad->controller);
@@ -84,7 +84,7 @@ void take_button(const SDL_ControllerButtonEvent& event, PadClock::time_point no
     const std::optional<PadButton> button = pad_button(event.button);
     if (!find_pad(event.which) || !button) return;
     const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-    Gamepads& g = gamepads();
+    Gamepads& g = the_gamepads();
     if (const auto direction = d_pad_direction(*button)) {
         const PadHold hold{event.which, false, *direction};
         if (down) press_direction(hold, now);
@@ -104,14 +104,14 @@ void take_stick(const SDL_ControllerAxisEvent& event, PadClock::time_point now) 
     const std::optional<PadDirection> before = pad->stick;
     pad->stick = pad_stick_direction(x, y, before);
     if (pad->stick == before) return;
-    if (before) let_go_of_pad_direction(gamepads().repeat, {pad->id, true, *before});
+    if (before) let_go_of_pad_direction(the_gamepads().repeat, {pad->id, true, *before});
     if (pad->stick) press_direction({pad->id, true, *pad->stick}, now);
 }
 
 }  // namespace
 
 void start_gamepads() {
-    Gamepads& g = gamepads();
+    Gamepads& g = the_gamepads();
     // Buttons by where they sit, not by what they are labelled: the south
     // button is Enter on a Nintendo pad too, where it reads B.
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
@@ -121,7 +121,7 @@ void start_gamepads() {
 }
 
 void stop_gamepads() {
-    Gamepads& g = gamepads();
+    Gamepads& g = the_gamepads();
     if (!g.started) return;
     for (const Pad& pad : g.pads) SDL_GameControllerClose(pad.controller);
     g.pads.clear();
@@ -130,9 +130,9 @@ void stop_gamepads() {
     g.started = false;
 }
 
-bool gamepad_plugged_in() { return !gamepads().pads.empty(); }
+bool gamepad_plugged_in() { return !the_gamepads().pads.empty(); }
 
-void take_controller_event(const SDL_Event& event, PadClock::time_point now) {
+void handle_controller_event(const SDL_Event& event, PadClock::time_point now) {
     switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED: open_pad(event.cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED: close_pad(event.cdevice.which); break;
@@ -144,16 +144,16 @@ void take_controller_event(const SDL_Event& event, PadClock::time_point now) {
 }
 
 void repeat_held_direction(PadClock::time_point now) {
-    Gamepads& g = gamepads();
+    Gamepads& g = the_gamepads();
     if (const auto key = repeat_pad_direction(g.repeat, now, g.action_keys)) type_key_code(*key);
 }
 
-int milliseconds_until_pad_repeat(PadClock::time_point now) { return pad_repeat_due_in_ms(gamepads().repeat, now); }
+int milliseconds_until_pad_repeat(PadClock::time_point now) { return pad_repeat_due_in_ms(the_gamepads().repeat, now); }
 
 }  // namespace platform::sdl
 
 namespace platform {
 
-void set_action_keys(std::optional<ActionKeys> keys) { sdl::gamepads().action_keys = keys; }
+void set_action_keys(std::optional<ActionKeys> keys) { sdl::the_gamepads().action_keys = keys; }
 
 }  // namespace platform

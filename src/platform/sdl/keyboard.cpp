@@ -22,13 +22,13 @@ struct TypeAhead {
     std::optional<std::uint8_t> pending_scan;
 };
 
-TypeAhead& type_ahead() {
+TypeAhead& the_type_ahead() {
     static TypeAhead buffer;
     return buffer;
 }
 
 void push_key(std::uint16_t key) {
-    TypeAhead& buffer = type_ahead();
+    TypeAhead& buffer = the_type_ahead();
     if (buffer.count == TYPE_AHEAD_KEYS) return;
     buffer.keys[(buffer.first + buffer.count) % TYPE_AHEAD_KEYS] = key;
     ++buffer.count;
@@ -90,7 +90,7 @@ bool is_break_key(const SDL_Keysym& key) {
 
 }  // namespace
 
-void take_key_down(const SDL_KeyboardEvent& event) {
+void handle_key_down(const SDL_KeyboardEvent& event) {
     const SDL_Keysym& key = event.keysym;
     if (is_break_key(key)) {
         if (!event.repeat) note_break();
@@ -105,7 +105,7 @@ void take_key_down(const SDL_KeyboardEvent& event) {
     if (scan) push_key(extended_key(*scan));
 }
 
-void take_text_input(const SDL_TextInputEvent& event) {
+void handle_text_input(const SDL_TextInputEvent& event) {
     // Only the printable ASCII characters exist for the game; an accented
     // letter or an IME's output has no code it would understand.
     const auto first = static_cast<unsigned char>(event.text[0]);
@@ -118,14 +118,14 @@ void type_key_code(std::uint16_t code) {
 }
 
 bool type_ahead_holds_key() {
-    const TypeAhead& buffer = type_ahead();
+    const TypeAhead& buffer = the_type_ahead();
     return buffer.count > 0 || buffer.pending_scan.has_value();
 }
 
-bool type_ahead_full() { return type_ahead().count == TYPE_AHEAD_KEYS; }
+bool type_ahead_full() { return the_type_ahead().count == TYPE_AHEAD_KEYS; }
 
-std::uint8_t take_key_byte() {
-    TypeAhead& buffer = type_ahead();
+std::uint8_t read_key_byte() {
+    TypeAhead& buffer = the_type_ahead();
     if (buffer.pending_scan) {
         const std::uint8_t scan = *buffer.pending_scan;
         buffer.pending_scan.reset();

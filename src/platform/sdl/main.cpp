@@ -6,7 +6,7 @@
 #include "shell/program.h"
 
 int main(int argc, char** argv) {
-    if (const int status = platform::sdl::take_command_line(argc, argv); status >= 0) return status;
+    if (const int status = platform::sdl::read_command_line(argc, argv); status >= 0) return status;
     // We catch SIGINT ourselves (it acts as Ctrl-Break); SDL's own handler
     // would turn it into a quit event that nobody sees before a window exists.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -29,7 +29,7 @@ struct ScreenCopy {
     std::vector<std::uint32_t> fresh;   // the next picture, being drawn
 };
 
-ScreenCopy& screen_copy() {
+ScreenCopy& the_screen_copy() {
     static ScreenCopy copy;
     return copy;
 }
@@ -112,28 +112,28 @@ void present_now(ScreenCopy& copy, const Display& d) {
 }  // namespace
 
 void present_when_due() {
-    ScreenCopy& copy = screen_copy();
-    const Display& d = display();
+    ScreenCopy& copy = the_screen_copy();
+    const Display& d = the_display();
     if (!window_is_open() || !screen_differs(copy, d)) return;
     if (copy.shown && Clock::now() < next_present_time(copy)) return;
     present_now(copy, d);
 }
 
 int milliseconds_until_present() {
-    const ScreenCopy& copy = screen_copy();
-    if (!window_is_open() || !screen_differs(copy, display())) return -1;
+    const ScreenCopy& copy = the_screen_copy();
+    if (!window_is_open() || !screen_differs(copy, the_display())) return -1;
     if (!copy.shown) return 0;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_present_time(copy) -
                                                                    Clock::now());
     return static_cast<int>(std::max<long long>(0, left.count()));
 }
 
-void mark_screen_stale() { screen_copy().stale = true; }
+void mark_screen_stale() { the_screen_copy().stale = true; }
 
 void save_screenshot() {
     // The picture the player is looking at, which may be a frame behind
     // video memory; text mode has no 320 x 200 picture to save.
-    const ScreenCopy& copy = screen_copy();
+    const ScreenCopy& copy = the_screen_copy();
     if (!copy.shown || copy.mode != MODE_GRAPHICS) return;
     const std::string name = next_screenshot_name();
     if (write_indexed_png_4_by_3(name, copy.video, copy.dac))

@@ -44,7 +44,7 @@ std::string console_message(const TextConsole& console) {
 }  // namespace sdl
 
 void exit_program(int status) {
-    const Display& d = display();
+    const Display& d = the_display();
     const std::string message = d.mode == MODE_TEXT ? sdl::console_message(d.console) : "";
     std::fflush(stdout);
     sdl::close_speaker();

@@ -25,7 +25,7 @@ constexpr int LONGEST_SLEEP_MS = 250;
 // the window).
 void open_window_when_needed(bool waiting_for_key) {
     if (sdl::window_is_open()) return;
-    if (!waiting_for_key && display().mode != MODE_GRAPHICS) return;
+    if (!waiting_for_key && the_display().mode != MODE_GRAPHICS) return;
     if (sdl::open_window()) return;
     std::fprintf(stderr, "Quarryfall needs a display for its window: %s\n", SDL_GetError());
     exit_program(1);
@@ -61,14 +61,14 @@ bool key_waiting() {
     // "No key" must hold for every key press already sent to us: a program
     // that empties the type-ahead (read while a key waits) would otherwise
     // find the last presses of a burst at its next read.
-    if (!sdl::type_ahead_holds_key()) sdl::take_delivered_events();
+    if (!sdl::type_ahead_holds_key()) sdl::handle_delivered_events();
     return sdl::type_ahead_holds_key();
 }
 
 std::uint8_t read_key() {
     service_machine(true);
     while (!sdl::type_ahead_holds_key()) wait_a_while(LONGEST_SLEEP_MS, true);
-    return sdl::take_key_byte();
+    return sdl::read_key_byte();
 }
 
 std::uint32_t tick_count() {

@@ -245,7 +245,7 @@ bool open_window() {
     // the X server, not through yet another (software) renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     name_the_application();
-    take_x_errors();
+    keep_x_errors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         w.no_display = true;
         return false;

@@ -32,7 +32,7 @@ bool type_ahead_holds_key();
 void type_key(BiosKey key);
 // The action keys the program gave for a pad to type; none in the menus.
 std::optional<ActionKeys> action_keys_in_force();
-std::uint8_t take_key_byte();
+std::uint8_t read_key_byte();
 // True once the player has pressed Ctrl+Break; the wait that sees it runs
 // the handler.
 bool break_noted();

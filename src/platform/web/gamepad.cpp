@@ -37,7 +37,7 @@ struct Gamepads {
     PadRepeat repeat;
 };
 
-Gamepads& gamepads() {
+Gamepads& the_gamepads() {
     static Gamepads the_gamepads;
     return the_gamepads;
 }
@@ -52,7 +52,7 @@ void type_code(std::uint16_t code) {
 }
 
 void take_button(int pad, PadButton button, bool down, PadClock::time_point now) {
-    Gamepads& g = gamepads();
+    Gamepads& g = the_gamepads();
     if (const auto direction = d_pad_direction(button)) {
         const PadHold hold{pad, false, *direction};
         if (down) type_code(press_pad_direction(g.repeat, hold, now, action_keys_in_force()));
@@ -64,7 +64,7 @@ void take_button(int pad, PadButton button, bool down, PadClock::time_point now)
 }
 
 void take_stick(int pad, int x, int y, PadClock::time_point now) {
-    Gamepads& g = gamepads();
+    Gamepads& g = the_gamepads();
     PageGamepad& read = g.pads[static_cast<std::size_t>(pad)];
     const std::optional<PadDirection> before = read.stick;
     read.stick = pad_stick_direction(x, y, before);
@@ -85,7 +85,7 @@ using namespace platform::web;
 extern "C" EMSCRIPTEN_KEEPALIVE void quarryfall_pad_state(int pad, std::uint32_t buttons, int x, int y,
                                                           double now_ms) {
     if (pad < 0 || pad >= MAX_PADS) return;
-    PageGamepad& read = gamepads().pads[static_cast<std::size_t>(pad)];
+    PageGamepad& read = the_gamepads().pads[static_cast<std::size_t>(pad)];
     const PadClock::time_point now = pad_time(now_ms);
     const std::uint32_t changed = read.buttons ^ buttons;
     read.buttons = buttons;
@@ -97,12 +97,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quarryfall_pad_state(int pad, std::uint32_t
 // A pad pulled out: a game goes on as it was, and nothing it held repeats.
 extern "C" EMSCRIPTEN_KEEPALIVE void quarryfall_pad_gone(int pad) {
     if (pad < 0 || pad >= MAX_PADS) return;
-    gamepads().pads[static_cast<std::size_t>(pad)] = PageGamepad{};
-    forget_pad(gamepads().repeat, pad);
+    the_gamepads().pads[static_cast<std::size_t>(pad)] = PageGamepad{};
+    forget_pad(the_gamepads().repeat, pad);
 }
 
 // Types the held direction again when its repeat is due.
 extern "C" EMSCRIPTEN_KEEPALIVE void quarryfall_pad_repeat(double now_ms) {
-    if (const auto key = repeat_pad_direction(gamepads().repeat, pad_time(now_ms), action_keys_in_force()))
+    if (const auto key = repeat_pad_direction(the_gamepads().repeat, pad_time(now_ms), action_keys_in_force()))
         type_code(*key);
 }

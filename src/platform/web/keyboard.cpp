@@ -24,18 +24,18 @@ struct Keyboard {
     Activity activity = Activity::MENUS;
 };
 
-Keyboard& keyboard() {
+Keyboard& the_keyboard() {
     static Keyboard the_keyboard;
     return the_keyboard;
 }
 
 void make_room_for_waiting_keys() {
-    Keyboard& k = keyboard();
+    Keyboard& k = the_keyboard();
     while (!k.waiting.empty() && type_ahead_push(k.type_ahead, k.waiting.front())) k.waiting.pop_front();
 }
 
 void push_key(BiosKey key) {
-    Keyboard& k = keyboard();
+    Keyboard& k = the_keyboard();
     if (!k.waiting.empty() || !type_ahead_push(k.type_ahead, key)) k.waiting.push_back(key);
     reset_poll_watch();
     wake_idle_wait();
@@ -54,9 +54,9 @@ bool is_break_key(const EmscriptenKeyboardEvent& event) {
 }
 
 // Returns true when the browser must not act on the key as well.
-EM_BOOL take_key_down(int, const EmscriptenKeyboardEvent* event, void*) {
+EM_BOOL handle_key_down(int, const EmscriptenKeyboardEvent* event, void*) {
     if (is_break_key(*event)) {
-        keyboard().break_noted = true;
+        the_keyboard().break_noted = true;
         wake_idle_wait();
         return EM_TRUE;
     }
@@ -74,26 +74,26 @@ EM_BOOL take_key_down(int, const EmscriptenKeyboardEvent* event, void*) {
 // Wherever the focus is: a button the player clicked never keeps the game's
 // keys.
 void listen_to_keys() {
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, take_key_down);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, handle_key_down);
 }
 
-bool type_ahead_holds_key() { return platform::type_ahead_holds_key(keyboard().type_ahead); }
+bool type_ahead_holds_key() { return platform::type_ahead_holds_key(the_keyboard().type_ahead); }
 
-std::uint8_t take_key_byte() {
+std::uint8_t read_key_byte() {
     reset_poll_watch();
-    const std::uint8_t byte = type_ahead_take_byte(keyboard().type_ahead);
+    const std::uint8_t byte = type_ahead_take_byte(the_keyboard().type_ahead);
     make_room_for_waiting_keys();
     return byte;
 }
 
-bool break_noted() { return keyboard().break_noted; }
+bool break_noted() { return the_keyboard().break_noted; }
 
 void type_key(BiosKey key) {
     push_key(key);
     note_game_key();
 }
 
-std::optional<ActionKeys> action_keys_in_force() { return keyboard().action_keys; }
+std::optional<ActionKeys> action_keys_in_force() { return the_keyboard().action_keys; }
 
 }  // namespace platform::web
 
@@ -105,7 +105,7 @@ std::optional<ActionKeys> action_keys_in_force() { return keyboard().action_keys
 // 0: keys wait, ask again; -1: no game is in play.
 extern "C" EMSCRIPTEN_KEEPALIVE int quarryfall_pause_game() {
     using namespace platform;
-    web::Keyboard& k = web::keyboard();
+    web::Keyboard& k = web::the_keyboard();
     if (k.activity == Activity::GAME_PAUSED) return 1;
     if (k.activity != Activity::GAME) return -1;
     if (type_ahead_holds_key(k.type_ahead) || !k.waiting.empty()) return 0;
@@ -115,10 +115,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quarryfall_pause_game() {
 
 namespace platform {
 
-void set_action_keys(std::optional<ActionKeys> keys) { web::keyboard().action_keys = keys; }
+void set_action_keys(std::optional<ActionKeys> keys) { web::the_keyboard().action_keys = keys; }
 
 void note_activity(Activity activity) {
-    web::keyboard().activity = activity;
+    web::the_keyboard().activity = activity;
     web::tell_page_activity(static_cast<int>(activity));
 }
 

@@ -28,7 +28,7 @@ int open_directory(const char* path) {
 }
 
 void choose_page_file_places() {
-    platform::FilePlaces& places = platform::file_places();
+    platform::FilePlaces& places = platform::the_file_places();
     places.archive_name = ARCHIVE_NAME;
     places.archive_directory = open_directory(ARCHIVE_DIRECTORY);
     places.files_directory = open_directory(PLAYER_DIRECTORY);

@@ -27,7 +27,7 @@ struct ShownPicture {
     std::array<std::uint8_t, TEXT_COLUMNS * TEXT_ROWS * 2> cells{};
 };
 
-ShownPicture& shown() {
+ShownPicture& the_shown() {
     static ShownPicture picture;
     return picture;
 }
@@ -99,8 +99,8 @@ void draw_text(ShownPicture& picture) {
 }  // namespace
 
 void present_if_changed() {
-    ShownPicture& picture = shown();
-    const Display& d = display();
+    ShownPicture& picture = the_shown();
+    const Display& d = the_display();
     if (!differs(picture, d)) return;
     picture.shown = true;
     picture.mode = d.mode;

@@ -66,7 +66,7 @@ bool key_waiting() {
 std::uint8_t read_key() {
     if (break_noted()) run_break_handler();
     while (!type_ahead_holds_key()) idle_until(NO_DEADLINE);
-    return take_key_byte();
+    return read_key_byte();
 }
 
 std::uint32_t tick_count() {

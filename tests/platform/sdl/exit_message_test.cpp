@@ -169,7 +169,7 @@ TEST(ExitMessage, TheCopyHasPlainLineEndsAndNoSpacesAtTheirEnds) {
     for (const Case& c : cases) {
         platform::set_video_mode(platform::MODE_TEXT);
         platform::console_print(c.printed);
-        EXPECT_EQ(platform::sdl::console_message(platform::display().console), c.copy) << c.printed;
+        EXPECT_EQ(platform::sdl::console_message(platform::the_display().console), c.copy) << c.printed;
     }
     platform::set_video_mode(platform::MODE_TEXT);
 }

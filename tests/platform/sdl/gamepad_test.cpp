@@ -16,7 +16,7 @@ using std::chrono::milliseconds;
 
 std::vector<int> drain() {
     std::vector<int> bytes;
-    while (type_ahead_holds_key()) bytes.push_back(take_key_byte());
+    while (type_ahead_holds_key()) bytes.push_back(read_key_byte());
     return bytes;
 }
 
@@ -64,7 +64,7 @@ void deliver_at(PadClock::time_point when) {
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED) > 0)
-        take_controller_event(event, when);
+        handle_controller_event(event, when);
 }
 
 class SdlGamepad : public ::testing::Test {
@@ -87,7 +87,7 @@ protected:
     // Plugged in, and taken in by the window's own event handling.
     void plug_in(VirtualPad& which) {
         which.plug();
-        take_delivered_events();
+        handle_delivered_events();
     }
 
     VirtualPad pad;
@@ -129,14 +129,14 @@ TEST_F(SdlGamepad, ButtonsAndStickTypeTheMenuKeysOrTheGameKeysInForce) {
         for (const Case& c : cases) {
             if (c.control.button != SDL_CONTROLLER_BUTTON_INVALID) {
                 pad.button(c.control.button, true);
-                take_delivered_events();
+                handle_delivered_events();
                 pad.button(c.control.button, false);
             } else {
                 pad.stick(c.control.x, c.control.y);
-                take_delivered_events();
+                handle_delivered_events();
                 pad.stick(0, 0);
             }
-            take_delivered_events();
+            handle_delivered_events();
             EXPECT_EQ(drain(), in_game ? c.in_game : c.in_menus) << c.name << (in_game ? " in a game" : "");
         }
     }
@@ -156,7 +156,7 @@ TEST_F(SdlGamepad, TheStickKeepsItsDirectionUntilItComesBackIntoTheDeadZone) {
     plug_in(pad);
     for (const Step& step : steps) {
         pad.stick(step.x, step.y);
-        take_delivered_events();
+        handle_delivered_events();
         EXPECT_EQ(drain(), step.typed) << step.x << ", " << step.y;
     }
 }
@@ -200,15 +200,15 @@ TEST_F(SdlGamepad, APadPulledOutMidGameTypesNothingMoreAndOneComingBackPlaysOn) 
     plug_in(second);
     platform::set_action_keys(REDEFINED);
     pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
-    take_delivered_events();
+    handle_delivered_events();
     EXPECT_EQ(drain(), (std::vector<int>{0, 0x50}));
     pad.unplug();
-    take_delivered_events();
+    handle_delivered_events();
     repeat_held_direction(PadClock::now() + std::chrono::seconds(10));
     EXPECT_EQ(milliseconds_until_pad_repeat(PadClock::now()), -1);
     EXPECT_EQ(drain(), std::vector<int>{});
     second.button(SDL_CONTROLLER_BUTTON_START, true);
-    take_delivered_events();
+    handle_delivered_events();
     EXPECT_EQ(drain(), std::vector<int>{'p'});
     plug_in(pad);
     pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);

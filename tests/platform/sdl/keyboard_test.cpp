@@ -30,7 +30,7 @@ SDL_TextInputEvent text(const char* typed) {
 // Everything waiting, byte by byte as the BIOS read delivers it.
 std::vector<int> drain() {
     std::vector<int> bytes;
-    while (type_ahead_holds_key()) bytes.push_back(take_key_byte());
+    while (type_ahead_holds_key()) bytes.push_back(read_key_byte());
     return bytes;
 }
 
@@ -46,18 +46,18 @@ TEST(SdlKeyboard, KeysBecomeCharactersOrZeroAndAScanCode) {
                           Case{SDLK_HOME, {0, 0x47}}, Case{SDLK_END, {0, 0x4F}}, Case{SDLK_PAGEUP, {0, 0x49}},
                           Case{SDLK_PAGEDOWN, {0, 0x51}}, Case{SDLK_INSERT, {0, 0x52}}, Case{SDLK_DELETE, {0, 0x53}},
                           Case{SDLK_F1, {0, 0x3B}}, Case{SDLK_F10, {0, 0x44}}, Case{SDLK_F11, {}}}) {
-        take_key_down(key_down(c.sym));
+        handle_key_down(key_down(c.sym));
         EXPECT_EQ(drain(), c.bytes) << SDL_GetKeyName(c.sym);
     }
 }
 
 TEST(SdlKeyboard, PrintableCharactersComeFromTextInputOnly) {
     drain();
-    take_key_down(key_down(SDLK_a));  // the letter arrives as text, not here
-    take_text_input(text("Q"));
-    take_text_input(text(" "));
-    take_text_input(text("\xC3\xA9"));  // an accented letter has no code the game knows
-    take_text_input(text("~"));
+    handle_key_down(key_down(SDLK_a));  // the letter arrives as text, not here
+    handle_text_input(text("Q"));
+    handle_text_input(text(" "));
+    handle_text_input(text("\xC3\xA9"));  // an accented letter has no code the game knows
+    handle_text_input(text("~"));
     EXPECT_EQ(drain(), (std::vector<int>{'Q', ' ', '~'}));
 }
 
@@ -78,17 +78,17 @@ TEST(SdlKeyboard, KeyCodesAreTypedAsTheKeyboardWouldTypeThem) {
 
 TEST(SdlKeyboard, TheKeypadIsACursorBlockWhileNumLockIsOff) {
     drain();
-    take_key_down(key_down(SDLK_KP_8));
-    take_key_down(key_down(SDLK_KP_2, KMOD_NUM));  // with Num Lock the digit comes as text
+    handle_key_down(key_down(SDLK_KP_8));
+    handle_key_down(key_down(SDLK_KP_2, KMOD_NUM));  // with Num Lock the digit comes as text
     EXPECT_EQ(drain(), (std::vector<int>{0, 0x48}));
 }
 
 TEST(SdlKeyboard, TheTypeAheadHoldsFifteenKeysAndAnExtendedKeyTakesOne) {
     drain();
-    for (int i = 0; i < 14; ++i) take_text_input(text("x"));
-    take_key_down(key_down(SDLK_LEFT));
-    take_key_down(key_down(SDLK_RIGHT));  // the sixteenth is dropped
-    take_text_input(text("y"));
+    for (int i = 0; i < 14; ++i) handle_text_input(text("x"));
+    handle_key_down(key_down(SDLK_LEFT));
+    handle_key_down(key_down(SDLK_RIGHT));  // the sixteenth is dropped
+    handle_text_input(text("y"));
     const std::vector<int> bytes = drain();
     ASSERT_EQ(bytes.size(), 16u);
     EXPECT_EQ(bytes[14], 0);
@@ -128,7 +128,7 @@ TEST(SdlKeyboard, EmptyingTheTypeAheadTakesTheKeysStillInTheWindowQueue) {
     };
     for (const Case& c : {Case{0, 1}, Case{3, 6}, Case{15, 20}}) {
         drain();
-        for (int i = 0; i < c.in_type_ahead; ++i) take_text_input(text("x"));
+        for (int i = 0; i < c.in_type_ahead; ++i) handle_text_input(text("x"));
         platform::key_waiting();  // the window system has just been asked
         queue_key_presses(c.in_window_queue);
         while (platform::key_waiting()) platform::read_key();
@@ -162,7 +162,7 @@ TEST(SdlKeyboard, KeysBeyondTheTypeAheadWaitInTheWindowQueue) {
 TEST(SdlKeyboard, CtrlCAndCtrlBreakAreNotKeysButABreak) {
     drain();
     EXPECT_FALSE(break_noted());
-    take_key_down(key_down(SDLK_c, KMOD_LCTRL));
+    handle_key_down(key_down(SDLK_c, KMOD_LCTRL));
     EXPECT_FALSE(type_ahead_holds_key());
     EXPECT_TRUE(break_noted());
 }

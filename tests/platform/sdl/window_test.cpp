@@ -46,7 +46,7 @@ void draw_test_picture() {
 // Lets the window take its events and present, as the game's waits do.
 void settle() {
     for (int round = 0; round < 15; ++round) {
-        take_delivered_events();
+        handle_delivered_events();
         present_when_due();
         SDL_Delay(20);
     }
