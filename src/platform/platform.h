@@ -131,6 +131,12 @@ void set_action_keys(std::optional<ActionKeys> keys);
 enum class Activity { MENUS, GAME, GAME_PAUSED, PLAYBACK };
 void note_activity(Activity activity);
 
+// The program reads a line of text (a name) with its own input field, key by
+// key, from now until it says it no longer does. A machine whose player may
+// have no keyboard at hand (a phone) shows one meanwhile; the keys it types
+// reach the program as any others.
+void note_text_entry(bool asking);
+
 // ---- Clock (INT 1Ah, INT 15h) ---------------------------------------------
 
 // 1193182 / 65536 ticks per second, counted since midnight; wraps to 0 after

@@ -99,6 +99,22 @@ void remove_character(InputField& field) {
     redraw(field, field.column - old_length / 2);
 }
 
+// Keys until one ends the input.
+InputEnd take_keys(InputField& field) {
+    for (;;) {
+        const InputKey key = next_key(field);
+        if (key.extended) {
+            if (key.code == platform::SCAN_DEL) beep();  // nothing ever stands after the caret
+            continue;
+        }
+        if (key.code >= FIRST_TEXT_CHAR) add_character(field, key.code);
+        else if (key.code == KEY_ENTER) return InputEnd::ENTER;
+        else if (key.code == KEY_ESC) return InputEnd::ESCAPE;
+        else if (key.code == KEY_TAB && field.mode == InputMode::CURSOR_TAB) return InputEnd::TAB;
+        else if (key.code == KEY_BACKSPACE) remove_character(field);
+    }
+}
+
 }  // namespace
 
 void beep() {
@@ -114,16 +130,8 @@ InputEnd read_line(std::span<char> buffer, int max_length, std::string_view pres
     InputField field{buffer, std::clamp(max_length, 0, room), 0, preset, mode, column, row, column, 0,
                      target, background};
     std::fill(buffer.begin(), buffer.begin() + field.max_length + 1, '\0');
-    for (;;) {
-        const InputKey key = next_key(field);
-        if (key.extended) {
-            if (key.code == platform::SCAN_DEL) beep();  // nothing ever stands after the caret
-            continue;
-        }
-        if (key.code >= FIRST_TEXT_CHAR) add_character(field, key.code);
-        else if (key.code == KEY_ENTER) return InputEnd::ENTER;
-        else if (key.code == KEY_ESC) return InputEnd::ESCAPE;
-        else if (key.code == KEY_TAB && mode == InputMode::CURSOR_TAB) return InputEnd::TAB;
-        else if (key.code == KEY_BACKSPACE) remove_character(field);
-    }
+    platform::note_text_entry(true);
+    const InputEnd result = take_keys(field);
+    platform::note_text_entry(false);
+    return result;
 }

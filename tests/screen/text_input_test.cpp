@@ -174,6 +174,8 @@ TEST(TextInputKeys, EachKeyDoesWhatItsModeSays) {
                   c.result);
         EXPECT_EQ(std::string(buffer.data()), c.text);
         EXPECT_EQ(headless::virtual_time() - start, c.beeps * beep_time);
+        // The machine heard that a line was asked for, and then that it was had.
+        EXPECT_EQ(headless::text_entry_noted(), (std::vector<bool>{true, false}));
         // max_length + 1 bytes are the field's; the rest of the buffer is not.
         for (std::size_t i = c.text.size(); i <= static_cast<std::size_t>(c.max_length); ++i) EXPECT_EQ(buffer[i], 0);
         EXPECT_EQ(buffer[static_cast<std::size_t>(c.max_length) + 1], 'Z');

@@ -71,4 +71,8 @@ std::optional<platform::ActionKeys> action_keys_given();
 // What the program last said it is doing.
 platform::Activity activity_noted();
 
+// Each time the program said it asks for a line of text (true) or no longer
+// does (false), in order, since the script started.
+const std::vector<bool>& text_entry_noted();
+
 }  // namespace headless

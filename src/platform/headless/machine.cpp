@@ -31,6 +31,7 @@ struct Machine {
     std::uint64_t polls_at_this_time = 0;
     std::optional<platform::ActionKeys> action_keys;  // no pad types them
     platform::Activity activity = platform::Activity::MENUS;
+    std::vector<bool> text_entry_notes;
 };
 
 // A program that polls without end while changing what it shows would keep
@@ -145,6 +146,8 @@ std::optional<platform::ActionKeys> action_keys_given() { return the_machine().a
 
 platform::Activity activity_noted() { return the_machine().activity; }
 
+const std::vector<bool>& text_entry_noted() { return the_machine().text_entry_notes; }
+
 }  // namespace headless
 
 namespace platform {
@@ -201,6 +204,8 @@ void speaker_tone(unsigned) {}
 void set_action_keys(std::optional<ActionKeys> keys) { the_machine().action_keys = keys; }
 
 void note_activity(Activity activity) { the_machine().activity = activity; }
+
+void note_text_entry(bool asking) { the_machine().text_entry_notes.push_back(asking); }
 
 void exit_program(int status) {
     std::fflush(stdout);

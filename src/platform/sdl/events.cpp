@@ -173,4 +173,7 @@ namespace platform {
 // as it did under DOS.
 void note_activity(Activity) {}
 
+// The desktop has its keyboard at hand.
+void note_text_entry(bool) {}
+
 }  // namespace platform

@@ -122,4 +122,7 @@ void note_activity(Activity activity) {
     web::tell_page_activity(static_cast<int>(activity));
 }
 
+// The page takes keys from a keyboard wherever its focus is.
+void note_text_entry(bool) {}
+
 }  // namespace platform
