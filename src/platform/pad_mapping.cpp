@@ -20,7 +20,12 @@ int push_towards(PadDirection direction, int x, int y) {
 }
 
 bool same_hold(const PadHold& a, const PadHold& b) {
-    return a.pad == b.pad && a.on_stick == b.on_stick && a.direction == b.direction;
+    return a.pad == b.pad && a.on_stick == b.on_stick && a.direction == b.direction && a.button == b.button;
+}
+
+std::uint16_t held_key(const PadHold& hold, const std::optional<ActionKeys>& keys) {
+    if (hold.button) return pad_button_key(*hold.button, keys).value_or(0);
+    return pad_direction_key(hold.direction, keys);
 }
 
 }  // namespace
@@ -78,7 +83,7 @@ std::uint16_t press_pad_direction(PadRepeat& repeat, PadHold hold, PadClock::tim
                                   const std::optional<ActionKeys>& keys) {
     repeat.held = hold;
     repeat.next_repeat = now + PAD_REPEAT_DELAY;
-    return pad_direction_key(hold.direction, keys);
+    return held_key(hold, keys);
 }
 
 void let_go_of_pad_direction(PadRepeat& repeat, PadHold hold) {
@@ -94,7 +99,7 @@ std::optional<std::uint16_t> repeat_pad_direction(PadRepeat& repeat, PadClock::t
     if (!repeat.held || now < repeat.next_repeat) return std::nullopt;
     repeat.next_repeat += PAD_REPEAT_INTERVAL;
     if (repeat.next_repeat <= now) repeat.next_repeat = now + PAD_REPEAT_INTERVAL;
-    return pad_direction_key(repeat.held->direction, keys);
+    return held_key(*repeat.held, keys);
 }
 
 int pad_repeat_due_in_ms(const PadRepeat& repeat, PadClock::time_point now) {

@@ -12,7 +12,8 @@
 // turns the view ('r') and the east button is Esc.
 //
 // A held direction repeats as a PC keyboard's key does by default (half a
-// second, then 10.9 times a second); the buttons type once per press.
+// second, then 10.9 times a second); the buttons type once per press, except
+// where a back-end holds one as a key (the page's touch One Down).
 //
 // Game code never includes this header.
 #pragma once
@@ -62,20 +63,24 @@ std::optional<PadDirection> d_pad_direction(PadButton button);
 std::optional<PadDirection> pad_stick_direction(int x, int y, std::optional<PadDirection> before);
 
 // A direction held on one pad (numbered as its back-end likes), on its
-// D-pad or its stick.
+// D-pad or its stick; or, where `button` is set, that button held as a key
+// that repeats (the page's touch controls hold One Down so).
 struct PadHold {
     int pad = -1;
     bool on_stick = false;
     PadDirection direction = PadDirection::UP;
+    std::optional<PadButton> button;
 };
 
-// The direction that repeats: the last one pressed, until that is let go.
+// The direction (or button) that repeats: the last one pressed, until that
+// is let go.
 struct PadRepeat {
     std::optional<PadHold> held;
     PadClock::time_point next_repeat{};
 };
 
-// A direction pressed: the key it types now; it repeats from now on.
+// A direction pressed: the key it types now (0 for a held button that types
+// nothing here); it repeats from now on.
 std::uint16_t press_pad_direction(PadRepeat& repeat, PadHold hold, PadClock::time_point now,
                                   const std::optional<ActionKeys>& keys);
 // A direction let go of: it stops repeating if it was the one that repeated.

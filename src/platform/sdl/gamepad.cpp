@@ -86,7 +86,7 @@ void take_button(const SDL_ControllerButtonEvent& event, PadClock::time_point no
     const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
     Gamepads& g = the_gamepads();
     if (const auto direction = d_pad_direction(*button)) {
-        const PadHold hold{event.which, false, *direction};
+        const PadHold hold{event.which, false, *direction, std::nullopt};
         if (down) press_direction(hold, now);
         else let_go_of_pad_direction(g.repeat, hold);
         return;
@@ -104,8 +104,8 @@ void take_stick(const SDL_ControllerAxisEvent& event, PadClock::time_point now) 
     const std::optional<PadDirection> before = pad->stick;
     pad->stick = pad_stick_direction(x, y, before);
     if (pad->stick == before) return;
-    if (before) let_go_of_pad_direction(the_gamepads().repeat, {pad->id, true, *before});
-    if (pad->stick) press_direction({pad->id, true, *pad->stick}, now);
+    if (before) let_go_of_pad_direction(the_gamepads().repeat, {pad->id, true, *before, std::nullopt});
+    if (pad->stick) press_direction({pad->id, true, *pad->stick, std::nullopt}, now);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ void type_code(std::uint16_t code) {
 void take_button(int pad, PadButton button, bool down, PadClock::time_point now) {
     Gamepads& g = the_gamepads();
     if (const auto direction = d_pad_direction(button)) {
-        const PadHold hold{pad, false, *direction};
+        const PadHold hold{pad, false, *direction, std::nullopt};
         if (down) type_code(press_pad_direction(g.repeat, hold, now, action_keys_in_force()));
         else let_go_of_pad_direction(g.repeat, hold);
         return;
@@ -69,8 +69,8 @@ void take_stick(int pad, int x, int y, PadClock::time_point now) {
     const std::optional<PadDirection> before = read.stick;
     read.stick = pad_stick_direction(x, y, before);
     if (read.stick == before) return;
-    if (before) let_go_of_pad_direction(g.repeat, {pad, true, *before});
-    if (read.stick) type_code(press_pad_direction(g.repeat, {pad, true, *read.stick}, now, action_keys_in_force()));
+    if (before) let_go_of_pad_direction(g.repeat, {pad, true, *before, std::nullopt});
+    if (read.stick) type_code(press_pad_direction(g.repeat, {pad, true, *read.stick, std::nullopt}, now, action_keys_in_force()));
 }
 
 }  // namespace
