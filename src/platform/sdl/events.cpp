@@ -30,7 +30,7 @@ Clock::time_point& the_last_pump() {
 
 // F11 and Alt+Enter switch fullscreen, F12 takes a screenshot; the game
 // never sees these keys.
-bool take_window_key(const SDL_KeyboardEvent& event) {
+bool handle_window_key(const SDL_KeyboardEvent& event) {
     const SDL_Keysym& key = event.keysym;
     const bool fullscreen_key =
         key.sym == SDLK_F11 ||
@@ -46,7 +46,7 @@ bool take_window_key(const SDL_KeyboardEvent& event) {
     return false;
 }
 
-void take_window_event(const SDL_WindowEvent& event) {
+void handle_window_event(const SDL_WindowEvent& event) {
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE: note_break(); break;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -56,12 +56,12 @@ void take_window_event(const SDL_WindowEvent& event) {
     }
 }
 
-void take_event(const SDL_Event& event) {
+void handle_event(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT: note_break(); break;
-    case SDL_WINDOWEVENT: take_window_event(event.window); break;
+    case SDL_WINDOWEVENT: handle_window_event(event.window); break;
     case SDL_KEYDOWN:
-        if (!take_window_key(event.key)) handle_key_down(event.key);
+        if (!handle_window_key(event.key)) handle_key_down(event.key);
         break;
     case SDL_TEXTINPUT: handle_text_input(event.text); break;
     case SDL_CONTROLLERDEVICEADDED:
@@ -91,12 +91,12 @@ bool waits_for_room(const SDL_Event& event) {
 }
 
 // Handles what is already in SDL's queue, without asking the window system.
-void take_queued_events() {
+void handle_queued_events() {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 &&
            !waits_for_room(event)) {
         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-        take_event(event);
+        handle_event(event);
     }
 }
 
@@ -118,7 +118,7 @@ void wait_polling_pads(int timeout_ms) {
             the_last_pump() >= end || break_noted())
             break;
     }
-    take_queued_events();
+    handle_queued_events();
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ void drain_events() {
         the_last_pump() = now;
         SDL_PumpEvents();
     }
-    take_queued_events();
+    handle_queued_events();
     repeat_held_direction(now);
 }
 
@@ -138,7 +138,7 @@ void handle_delivered_events() {
     if (!window_is_open()) return;
     the_last_pump() = Clock::now();
     SDL_PumpEvents();
-    take_queued_events();
+    handle_queued_events();
 }
 
 void wait_for_events(int timeout_ms) {
@@ -159,8 +159,8 @@ void wait_for_events(int timeout_ms) {
         return;
     }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout_ms)) take_event(event);
-    take_queued_events();  // the wait has just asked the window system
+    if (SDL_WaitEventTimeout(&event, timeout_ms)) handle_event(event);
+    handle_queued_events();  // the wait has just asked the window system
     the_last_pump() = Clock::now();
 }
 

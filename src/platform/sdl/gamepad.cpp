@@ -80,7 +80,7 @@ void close_pad(SDL_JoystickID id) {
     forget_pad(g.repeat, id);
 }
 
-void take_button(const SDL_ControllerButtonEvent& event, PadClock::time_point now) {
+void handle_button(const SDL_ControllerButtonEvent& event, PadClock::time_point now) {
     const std::optional<PadButton> button = pad_button(event.button);
     if (!find_pad(event.which) || !button) return;
     const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
@@ -95,7 +95,7 @@ void take_button(const SDL_ControllerButtonEvent& event, PadClock::time_point no
     if (const auto key = pad_button_key(*button, g.action_keys)) type_key_code(*key);
 }
 
-void take_stick(const SDL_ControllerAxisEvent& event, PadClock::time_point now) {
+void handle_stick(const SDL_ControllerAxisEvent& event, PadClock::time_point now) {
     if (event.axis != SDL_CONTROLLER_AXIS_LEFTX && event.axis != SDL_CONTROLLER_AXIS_LEFTY) return;
     Pad* pad = find_pad(event.which);
     if (!pad) return;
@@ -137,8 +137,8 @@ void handle_controller_event(const SDL_Event& event, PadClock::time_point now) {
     case SDL_CONTROLLERDEVICEADDED: open_pad(event.cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED: close_pad(event.cdevice.which); break;
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: take_button(event.cbutton, now); break;
-    case SDL_CONTROLLERAXISMOTION: take_stick(event.caxis, now); break;
+    case SDL_CONTROLLERBUTTONUP: handle_button(event.cbutton, now); break;
+    case SDL_CONTROLLERAXISMOTION: handle_stick(event.caxis, now); break;
     default: break;
     }
 }

@@ -51,7 +51,7 @@ void type_code(std::uint16_t code) {
     if (const std::optional<BiosKey> key = bios_key_for_code(code)) type_key(*key);
 }
 
-void take_button(int pad, PadButton button, bool down, PadClock::time_point now) {
+void handle_button(int pad, PadButton button, bool down, PadClock::time_point now) {
     Gamepads& g = the_gamepads();
     if (const auto direction = d_pad_direction(button)) {
         const PadHold hold{pad, false, *direction, std::nullopt};
@@ -63,7 +63,7 @@ void take_button(int pad, PadButton button, bool down, PadClock::time_point now)
     if (const auto key = pad_button_key(button, action_keys_in_force())) type_code(*key);
 }
 
-void take_stick(int pad, int x, int y, PadClock::time_point now) {
+void handle_stick(int pad, int x, int y, PadClock::time_point now) {
     Gamepads& g = the_gamepads();
     PageGamepad& read = g.pads[static_cast<std::size_t>(pad)];
     const std::optional<PadDirection> before = read.stick;
@@ -90,8 +90,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quarryfall_pad_state(int pad, std::uint32_t
     const std::uint32_t changed = read.buttons ^ buttons;
     read.buttons = buttons;
     for (const auto& [number, button] : STANDARD_BUTTONS)
-        if (changed & (1u << number)) take_button(pad, button, (buttons & (1u << number)) != 0, now);
-    take_stick(pad, x, y, now);
+        if (changed & (1u << number)) handle_button(pad, button, (buttons & (1u << number)) != 0, now);
+    handle_stick(pad, x, y, now);
 }
 
 // A pad pulled out: a game goes on as it was, and nothing it held repeats.
