@@ -74,7 +74,7 @@ void BM_GamePass(benchmark::State& state, int w, int h) {
         game.pending_step = STEP_FALL;
         game.pending_move = (++pass & 1) ? MOVE_LEFT : MOVE_RIGHT;
         play_pass(game, bench->pictures);
-        benchmark::DoNotOptimize(video_memory().data());
+        benchmark::DoNotOptimize(platform::video_memory().data());
     }
     benchmark::ClobberMemory();
 }

@@ -113,7 +113,7 @@ PassEnd handle_key(Game& game, KeyCode code) {
 }
 
 void pause_game() {
-    draw_text(125, 100, "Game Paused", video_memory(), PAUSE_TEXT_COLOUR);
+    draw_text(125, 100, "Game Paused", platform::video_memory(), PAUSE_TEXT_COLOUR);
     platform::note_activity(platform::Activity::GAME_PAUSED);
     wait_for_any_key();
     platform::note_activity(platform::Activity::GAME);
@@ -142,7 +142,7 @@ void game_over(GameRun& run, HighScoreTable& high_scores) {
     compose_settled_display(game);
     render_field(game, *pictures.game, *pictures.background, game.view, -1, game.next_shape);
     finish_recording(run.recorder);
-    copy_buffer(video_memory(), *pictures.game);
+    copy_buffer(platform::video_memory(), *pictures.game);
     show_game_over_box();
     wait_for_any_key();
     if (!game.config.practice)

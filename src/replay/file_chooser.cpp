@@ -128,10 +128,10 @@ NameWindowEnd run_name_window(Chooser& chooser, ScreenBuffer& work, std::string&
     fill_rect(90, 127, 232, 138, 0, work);
     frame_rect(90, 127, 232, 138, ACTIVE_FRAME, work);
     frame_rect(90, 58, 232, 120, IDLE_FRAME, work);
-    copy_buffer(video_memory(), work);
+    copy_buffer(platform::video_memory(), work);
     std::array<char, 16> edit{};
     const InputEnd end = read_line(edit, CHOOSER_NAME_MAX, chooser.typed, InputMode::CURSOR_TAB, INPUT_COLUMN,
-                                   INPUT_ROW, video_memory(), work);
+                                   INPUT_ROW, platform::video_memory(), work);
     if (end == InputEnd::ENTER) {
         chosen = edit.data();
         return NameWindowEnd::CHOSEN;
@@ -149,12 +149,12 @@ std::string choose(Chooser& chooser, ScreenBuffer& work, const ScreenBuffer& men
         draw_screen(chooser, work, menu_background);
         if (chooser.files.empty()) {
             draw_text(107, 60, "No Qfr Files Found", work, NONE_FOUND_COLOUR);
-            copy_buffer(video_memory(), work);
+            copy_buffer(platform::video_memory(), work);
             platform::read_whole_key();
             return {};
         }
         draw_list(chooser, work);
-        copy_buffer(video_memory(), work);
+        copy_buffer(platform::video_memory(), work);
         const platform::Key key = platform::read_whole_key_lower_cased();
         if (key.extended) {
             move_in_list(chooser, key.code);

@@ -526,13 +526,13 @@ PlaybackResult open_recording(Playback& pb, const char* file_name, const ImageSp
     return PlaybackResult::OK;
 }
 
-void replay(Playback& pb) {
+void play_until_over(Playback& pb) {
     Next next = Next::PASS;
     while (!pb.over) next = next == Next::PASS ? run_pass(pb) : schedule_and_wait(pb);
 }
 
 void show_finished(const Playback& pb, std::uint8_t colour) {
-    draw_text(106, 100, "Playback Finished", video_memory(), colour);
+    draw_text(106, 100, "Playback Finished", platform::video_memory(), colour);
     if (!pb.options.unattended) wait_for_any_key();
 }
 
@@ -596,7 +596,7 @@ PlaybackOutcome run_playback(const char* file_name, const PlaybackOptions& optio
     }
     platform::set_action_keys(pb.game.config.settings.keys);  // the recording's own
     platform::note_activity(platform::Activity::PLAYBACK);
-    replay(pb);
+    play_until_over(pb);
     platform::set_action_keys(std::nullopt);
     platform::note_activity(platform::Activity::MENUS);
     PlaybackOutcome outcome = outcome_of(pb);

@@ -35,7 +35,7 @@ void draw_box(ScreenBuffer& work, const ScreenBuffer& menu_background, std::stri
 void show_box(ScreenBuffer& work, const ScreenBuffer& menu_background, std::string_view first,
               std::string_view second) {
     draw_box(work, menu_background, first, second);
-    copy_buffer(video_memory(), work);
+    copy_buffer(platform::video_memory(), work);
 }
 
 // Everything from the first '.' on is dropped and ".qfr" appended.
@@ -127,10 +127,10 @@ bool save_playback_dialog(const ScreenBuffer& menu_background, const platform::F
     for (;;) {
         draw_box(*work, menu_background, "Save Playback To :    ", "Enter filename");
         platform::discard_waiting_keys();
-        copy_buffer(video_memory(), *work);
+        copy_buffer(platform::video_memory(), *work);
         std::array<char, 80> typed{};
-        if (read_line(typed, SAVE_NAME_MAX, "", InputMode::CURSOR, INPUT_COLUMN, INPUT_ROW, video_memory(), *work) ==
-            InputEnd::ESCAPE)
+        if (read_line(typed, SAVE_NAME_MAX, "", InputMode::CURSOR, INPUT_COLUMN, INPUT_ROW, platform::video_memory(),
+                      *work) == InputEnd::ESCAPE)
             return false;
         if (save_under(typed.data(), recording, *work, menu_background) == SaveStep::DONE) return true;
     }

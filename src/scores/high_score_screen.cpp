@@ -74,18 +74,19 @@ void enter_high_score_name(ScreenBuffer& game_buffer, HighScoreName& name) {
     frame_rect(60, 98, 262, 145, 15, game_buffer);
     draw_text(105, 109, "YOU GOT A HIGH SCORE! ", game_buffer, 9);
     draw_text(115, 117, "Enter your name", game_buffer, 10);
-    copy_buffer(video_memory(), game_buffer);
+    copy_buffer(platform::video_memory(), game_buffer);
     platform::discard_waiting_keys();
     // However the input ends, what was typed is the name; it may be empty.
     std::array<char, HIGH_SCORE_NAME_BYTES> typed{};
-    read_line(typed, NAME_MAX_LENGTH, {}, InputMode::NO_CURSOR, NAME_COLUMN, NAME_ROW, video_memory(), game_buffer);
+    read_line(typed, NAME_MAX_LENGTH, {}, InputMode::NO_CURSOR, NAME_COLUMN, NAME_ROW, platform::video_memory(),
+              game_buffer);
     for (std::size_t i = 0; i < name.size(); ++i) name[i] = static_cast<std::uint8_t>(typed[i]);
 }
 
 void show_high_scores(const ScreenBuffer& menu_background, const HighScoreTable& table) {
     OwnedScreenBuffer work = take_screen_buffer();
     draw_table(menu_background, table, *work);
-    copy_buffer(video_memory(), *work);
+    copy_buffer(platform::video_memory(), *work);
     pulse_frame_until_key();
     platform::read_whole_key();
 }

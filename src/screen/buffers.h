@@ -13,12 +13,10 @@ constexpr int SCREEN_WIDTH = platform::VIDEO_WIDTH;
 constexpr int SCREEN_HEIGHT = platform::VIDEO_HEIGHT;
 constexpr std::size_t SCREEN_BYTES = platform::VIDEO_BYTES;
 
-// Pixel (x, y) is byte y * 320 + x, a palette index.
+// Pixel (x, y) is byte y * 320 + x, a palette index. The display itself,
+// platform::video_memory(), is one of them.
 using ScreenBuffer = std::array<std::uint8_t, SCREEN_BYTES>;
 using OwnedScreenBuffer = std::unique_ptr<ScreenBuffer>;
-
-// The display itself.
-inline ScreenBuffer& video_memory() { return platform::video_memory(); }
 
 // A buffer from the heap, or null when the heap has no room (the caller then
 // takes the out-of-memory exit).

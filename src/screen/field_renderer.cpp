@@ -178,11 +178,11 @@ void draw_preview(const Game& game, int next_shape, ScreenBuffer& buffer) {
 
 // Shows the screen, then the row in the flash colour, and holds each a moment.
 void show_flash(const Pitches& p, int view, int row, ScreenBuffer& buffer) {
-    copy_buffer(video_memory(), buffer);
+    copy_buffer(platform::video_memory(), buffer);
     platform::delay_ms(FLASH_SHOW_MS);
     const BlockCorners c = corners_of_flash(p, view, row);
     fill_rect(c.x1, c.y1, c.x2, c.y2, FLASH_COLOUR, buffer);
-    copy_buffer(video_memory(), buffer);
+    copy_buffer(platform::video_memory(), buffer);
     platform::delay_ms(FLASH_HOLD_MS);
 }
 
@@ -204,7 +204,7 @@ void render_field(const Game& game, ScreenBuffer& buffer, const ScreenBuffer& ba
 }
 
 void show_blast(const ScreenBuffer& frame, int view, int w, int h, int x, int y) {
-    ScreenBuffer& screen = video_memory();
+    ScreenBuffer& screen = platform::video_memory();
     copy_buffer(screen, frame);
     const BlockCorners box = block_corners(view, w, h, x, y);
     const int left = std::min(box.x1, box.x2), right = std::max(box.x1, box.x2);

@@ -48,7 +48,7 @@ PassCalls drawn_pass_calls(GamePictures& pictures) {
 
 void show_game_frame(const Game& game, GamePictures& pictures) {
     render_field(game, *pictures.game, *pictures.background, game.view, -1, game.next_shape);
-    copy_buffer(video_memory(), *pictures.game);
+    copy_buffer(platform::video_memory(), *pictures.game);
 }
 
 void show_frame(const Game& game, GamePictures& pictures) {
@@ -102,7 +102,7 @@ PassCalls undrawn_pass_calls(PictureDescription& description) {
 }
 
 void show_game_over_box() {
-    ScreenBuffer& screen = video_memory();
+    ScreenBuffer& screen = platform::video_memory();
     fill_rect(131, 53, 195, 63, GAME_OVER_BOX_COLOUR, screen);
     frame_rect(131, 53, 195, 63, GAME_OVER_FRAME_COLOUR, screen);
     draw_text(134, 56, "GAME OVER!", screen, GAME_OVER_TEXT_COLOUR);

@@ -31,7 +31,7 @@ void draw_dimensions(const ScreenBuffer& menu_background, const Settings& settin
     draw_text(right + 3, 122, std::to_string(h), work, HEIGHT_COLOUR);
     for (int y = GRID_Y; y < bottom; ++y) put_pixel(right, y, HEIGHT_COLOUR, work);
     for (int x = GRID_X; x < right; ++x) put_pixel(x, bottom, WIDTH_COLOUR, work);
-    copy_buffer(video_memory(), work);
+    copy_buffer(platform::video_memory(), work);
 }
 
 void step_size(std::int16_t& value, int step, int low, int high) {

@@ -67,7 +67,7 @@ void draw_menu(MainMenu& menu) {
         if (static_cast<MenuRow>(i) == MenuRow::SAVE_PLAYBACK && menu.save_playback_available) colour = 15;
         draw_text(1, 46 + 15 * i, MENU_ITEMS[i].text, work, colour);
     }
-    copy_buffer(video_memory(), work);
+    copy_buffer(platform::video_memory(), work);
 }
 
 // Every entry takes the colour its predecessor in the list had.
@@ -112,7 +112,7 @@ void run_settings_screen(MainMenu& menu, void (*screen)(const ScreenBuffer&, Set
 }
 
 void show_invalid_playback(const ScreenBuffer& background) {
-    ScreenBuffer& screen = video_memory();
+    ScreenBuffer& screen = platform::video_memory();
     copy_buffer(screen, background);
     fill_rect(95, 92, 225, 103, 0, screen);
     frame_rect(95, 92, 225, 103, 15, screen);

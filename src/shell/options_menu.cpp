@@ -86,7 +86,7 @@ void draw_options(const ScreenBuffer& menu_background, const Settings& settings,
         draw_text(1, y, OPTION_LINES[line].text, work, TEXT_COLOUR);
         draw_text(OPTION_LINES[line].value_x, y, value_text(settings, line), work, TEXT_COLOUR);
     }
-    copy_buffer(video_memory(), work);
+    copy_buffer(platform::video_memory(), work);
 }
 
 int wrap(int value, int count) { return (value % count + count) % count; }
@@ -113,7 +113,7 @@ void draw_picker(const PickerLayout& layout, int chosen, ScreenBuffer& work) {
     for (int i = 0; i < layout.count; ++i)
         draw_text(layout.text_x, layout.first_y + 6 * i,
                   std::string(layout.label) + std::to_string(i + layout.shown_offset), work, TEXT_COLOUR);
-    copy_buffer(video_memory(), work);
+    copy_buffer(platform::video_memory(), work);
 }
 
 // The chosen index on Enter, nothing on Esc. Drawn over the menu as it stands.
@@ -139,7 +139,7 @@ void draw_key_box(const Settings& settings, int row, ScreenBuffer& work) {
         draw_text(163, 110 + 6 * i, KEY_ACTION_NAMES[i], work, 10);
         draw_text(235, 110 + 6 * i, key_name(settings.keys[i]), work, 13);
     }
-    copy_buffer(video_memory(), work);
+    copy_buffer(platform::video_memory(), work);
 }
 
 // Letters are taken in lower case, the form the game compares. Refused keys
@@ -163,7 +163,7 @@ void redefine_keys(Settings& settings, ScreenBuffer& work) {
         if (is_enter(key)) {
             fill_rect(235, 110 + 6 * row, 301, 115 + 6 * row, 0, work);
             draw_text(235, 110 + 6 * row, "New Key ?", work, 13);
-            copy_buffer(video_memory(), work);
+            copy_buffer(platform::video_memory(), work);
             settings.keys[static_cast<std::size_t>(row)] = read_new_key(settings);
         }
     }

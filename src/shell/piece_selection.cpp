@@ -48,7 +48,7 @@ void draw_selection(const ScreenBuffer& menu_background, const Settings& setting
     frame_rect(29 + 30 * c, 51 + 50 * r, 51 + 30 * c, 73 + 50 * r, 15, work);
     for (int n = 0; n < EXTRA_SHAPE_COUNT; ++n) draw_check_box(n, settings, work);
     draw_text(31, 43, "Arrows move, SpaceBar selects, Esc returns", work, 15);
-    copy_buffer(video_memory(), work);
+    copy_buffer(platform::video_memory(), work);
 }
 
 // Only the low byte is the flag, and only its two values switch.

@@ -27,7 +27,8 @@ protected:
     static int pixels_of_colour(std::uint8_t colour, int x1, int y1, int x2, int y2) {
         int count = 0;
         for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x) count += video_memory()[static_cast<std::size_t>(y * 320 + x)] == colour;
+            for (int x = x1; x <= x2; ++x)
+                count += platform::video_memory()[static_cast<std::size_t>(y * 320 + x)] == colour;
         return count;
     }
 };
@@ -120,7 +121,7 @@ TEST_F(GameLoopTest, ABombsBlastIsShownOverTheFrameAndRestartsGravity) {
     EXPECT_GT(game.fall_timer, 18u);
     // The frame on screen is the blast over cell (3, 10): 11 x 10 pixels.
     const int left = 105 + 3 * 11, top = 1 + 10 * 10;
-    EXPECT_EQ(video_memory()[static_cast<std::size_t>(top * 320 + left + 4)], BLAST_TILE[0][4]);
+    EXPECT_EQ(platform::video_memory()[static_cast<std::size_t>(top * 320 + left + 4)], BLAST_TILE[0][4]);
 }
 
 }  // namespace

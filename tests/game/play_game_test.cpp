@@ -32,7 +32,7 @@ protected:
 
     GameConfig config{test_settings()};
 
-    static std::uint8_t pixel(int x, int y) { return video_memory()[static_cast<std::size_t>(y * 320 + x)]; }
+    static std::uint8_t pixel(int x, int y) { return platform::video_memory()[static_cast<std::size_t>(y * 320 + x)]; }
 
     // The highest field row the display shows a block in, or -1.
     static int top_block_row() {

@@ -319,7 +319,7 @@ TEST_P(RenderFlash, RowIsPaintedAndShown) {
     for (int x = 0; x < 10; x += 2) set_cell(x, 3, BLOCK);
     set_cell(4, 2, BLOCK);
     set_cell(4, 4, BLOCK);
-    video_memory().fill(77);
+    platform::video_memory().fill(77);
     const std::uint64_t start = headless::virtual_time();
     render(f.view, 3, 0);
     EXPECT_NEAR(static_cast<double>(headless::virtual_time() - start), 150 * PIT_CYCLES_PER_MS, 2.0);
@@ -327,7 +327,7 @@ TEST_P(RenderFlash, RowIsPaintedAndShown) {
         for (int x = 0; x < SCREEN_WIDTH; ++x)
             ASSERT_EQ(pixel(x, y) == FLASH_COLOUR, f.flash.contains(x, y))
                 << "at (" << x << ", " << y << ")";
-    EXPECT_TRUE(std::equal(screen.begin(), screen.end(), video_memory().begin()));
+    EXPECT_TRUE(std::equal(screen.begin(), screen.end(), platform::video_memory().begin()));
     EXPECT_EQ(std::count(screen.begin(), screen.end(), BLOCK), 2 * 9 * 10);
 }
 
@@ -339,11 +339,11 @@ INSTANTIATE_TEST_SUITE_P(Views, RenderFlash,
 
 TEST_F(RenderFlash, NoFlashRowLeavesTheDisplayAloneAndDoesNotWait) {
     set_cell(4, 3, BLOCK);
-    video_memory().fill(77);
+    platform::video_memory().fill(77);
     const std::uint64_t start = headless::virtual_time();
     render(0, -1, 0);
     EXPECT_EQ(headless::virtual_time(), start);
-    EXPECT_EQ(std::count(video_memory().begin(), video_memory().end(), 77), 64000);
+    EXPECT_EQ(std::count(platform::video_memory().begin(), platform::video_memory().end(), 77), 64000);
     EXPECT_EQ(std::count(screen.begin(), screen.end(), FLASH_COLOUR), 0);
 }
 
@@ -373,7 +373,7 @@ TEST(ShowBlast, TilesTheCellBoxOnTheDisplayOnly) {
                                                         [static_cast<std::size_t>((x - c.left) % 11)];
                     if (tile != 0) expected = tile;
                 }
-                ASSERT_EQ(video_memory()[static_cast<std::size_t>(y * 320 + x)], expected) << x << "," << y;
+                ASSERT_EQ(platform::video_memory()[static_cast<std::size_t>(y * 320 + x)], expected) << x << "," << y;
             }
         }
         for (std::uint8_t v : frame) ASSERT_EQ(v, 7);

@@ -47,7 +47,7 @@ TEST_F(TextInput, TextIsCentredInWholeCellsAndTheCaretFollowsIt) {
         "key enter\nwait 20\n");
     const ScreenBuffer background = patterned_background();
     std::array<char, 9> buffer{};
-    EXPECT_EQ(read_line(buffer, 8, {}, InputMode::CURSOR, COLUMN, ROW, video_memory(), background), InputEnd::ENTER);
+    EXPECT_EQ(read_line(buffer, 8, {}, InputMode::CURSOR, COLUMN, ROW, platform::video_memory(), background), InputEnd::ENTER);
     EXPECT_STREQ(buffer.data(), "14");
 
     struct Expected {
@@ -75,7 +75,7 @@ TEST_F(TextInput, TextIsCentredInWholeCellsAndTheCaretFollowsIt) {
     // On return the cursor line is gone and the last redraw stays.
     ScreenBuffer last = background;
     draw_text(6 * 25, TEXT_Y, "14", last, 15);
-    EXPECT_EQ(video_memory(), last);
+    EXPECT_EQ(platform::video_memory(), last);
 }
 
 TEST_F(TextInput, TheCursorBlinksBelowTheStartCellBeforeAnyTextAndNeverWithoutACursorMode) {
@@ -86,9 +86,9 @@ TEST_F(TextInput, TheCursorBlinksBelowTheStartCellBeforeAnyTextAndNeverWithoutAC
     for (const InputMode mode : {InputMode::CURSOR, InputMode::NO_CURSOR, static_cast<InputMode>(9)}) {
         SCOPED_TRACE(static_cast<int>(mode));
         start_script(script);
-        copy_buffer(video_memory(), background);
+        copy_buffer(platform::video_memory(), background);
         std::array<char, 9> buffer{};
-        EXPECT_EQ(read_line(buffer, 8, {}, mode, COLUMN, ROW, video_memory(), background), InputEnd::ENTER);
+        EXPECT_EQ(read_line(buffer, 8, {}, mode, COLUMN, ROW, platform::video_memory(), background), InputEnd::ENTER);
         std::string seen;  // '#' for a shot with the line shown, '.' without
         for (int tick = 1; tick <= 8; ++tick) {
             const Png shot = read_png(dir_ / (std::to_string(tick) + ".png"));
@@ -170,7 +170,7 @@ TEST(TextInputKeys, EachKeyDoesWhatItsModeSays) {
         std::array<char, 20> buffer;
         buffer.fill('Z');
         const std::uint64_t start = headless::virtual_time();
-        EXPECT_EQ(read_line(buffer, c.max_length, c.preset, c.mode, COLUMN, ROW, video_memory(), background),
+        EXPECT_EQ(read_line(buffer, c.max_length, c.preset, c.mode, COLUMN, ROW, platform::video_memory(), background),
                   c.result);
         EXPECT_EQ(std::string(buffer.data()), c.text);
         EXPECT_EQ(headless::virtual_time() - start, c.beeps * beep_time);
@@ -186,7 +186,7 @@ TEST(TextInputKeys, AMaximumBeyondTheBufferIsCutToIt) {
     start_with_keys(typed("abcdef") + std::vector{ENTER});
     const ScreenBuffer background{};
     std::array<char, 4> buffer{};
-    EXPECT_EQ(read_line(buffer, 18, {}, InputMode::NO_CURSOR, COLUMN, ROW, video_memory(), background), InputEnd::ENTER);
+    EXPECT_EQ(read_line(buffer, 18, {}, InputMode::NO_CURSOR, COLUMN, ROW, platform::video_memory(), background), InputEnd::ENTER);
     EXPECT_EQ(std::string(buffer.data(), 3), "abc");
     EXPECT_EQ(buffer[3], 0);
 }

@@ -88,7 +88,7 @@ void draw_graphics(ShownPicture& picture) {
                  std::max(0, last_changed + 1 - first_changed));
 }
 
-void draw_text(ShownPicture& picture) {
+void draw_text_console(ShownPicture& picture) {
     for (std::size_t i = 0; i < picture.console.cells.size(); ++i) {
         picture.cells[2 * i] = static_cast<std::uint8_t>(picture.console.cells[i].character);
         picture.cells[2 * i + 1] = picture.console.cells[i].colour;
@@ -110,7 +110,7 @@ void present_if_changed() {
     if (d.mode == MODE_GRAPHICS)
         draw_graphics(picture);
     else
-        draw_text(picture);
+        draw_text_console(picture);
 }
 
 }  // namespace platform::web
