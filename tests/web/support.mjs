@@ -61,6 +61,11 @@ export function scheduleScript(text) {
     else if (verb === 'shot') commands.push({ at, kind: 'shot', file: argument });
     // The page only: its tab goes out of sight and comes back.
     else if (verb === 'hide' || verb === 'show') commands.push({ at, kind: 'visibility', state: verb === 'hide' ? 'hidden' : 'visible' });
+    // The page only: a touch control held (press), let go of (lift) or both
+    // (tap), by its name; a swipe on the picture, its travel in the
+    // picture's pixels (0 0: a tap).
+    else if (verb === 'press' || verb === 'lift' || verb === 'tap') commands.push({ at, kind: 'touch', verb, control: argument });
+    else if (verb === 'swipe') commands.push({ at, kind: 'swipe', travel: rest.map(Number) });
     else throw new Error('the browser driver does not know ' + verb);
   }
   return { start, commands };
@@ -202,9 +207,11 @@ export async function startBrowser() {
 // standing there, to be moved by runScriptInPage. `fresh` empties the
 // browser's storage for the site first, so that the page starts without
 // the files earlier pages kept; `address` follows the page's own (a link's
-// "#play=..."). The page's errors are collected.
-export async function openPage(session, { start = null, beforeLoad = null, fresh = false, address = '' } = {}) {
+// "#play=..."); `viewport` is puppeteer's (a phone's: isMobile, hasTouch).
+// The page's errors are collected.
+export async function openPage(session, { start = null, beforeLoad = null, fresh = false, address = '', viewport = null } = {}) {
   const page = await session.browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   if (fresh) {
     const client = await page.createCDPSession();
     await client.send('Storage.clearDataForOrigin', { origin: new URL(session.url).origin, storageTypes: 'all' });
@@ -252,6 +259,29 @@ export async function runScriptInPage(page, script) {
       for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
       return btoa(text);
     };
+    // Touches as the finger gives them: at the middle of the control, to
+    // whatever the page shows there.
+    const touchAt = (type, x, y, target = document.elementFromPoint(x, y)) => {
+      target.dispatchEvent(new PointerEvent(type, { pointerId: 7, pointerType: 'touch', isPrimary: true, clientX: x,
+                                                    clientY: y, bubbles: true, cancelable: true }));
+      return target;
+    };
+    const touchControl = (verb, control) => {
+      const selector = control.length === 1 ? `[data-letter="${control}"]` : `[data-control="${control}"]`;
+      const button = [...document.querySelectorAll(selector)].find((b) => b.getClientRects().length);
+      const box = button.getBoundingClientRect();
+      const [x, y] = [box.left + box.width / 2, box.top + box.height / 2];
+      if (verb !== 'lift') touchAt('pointerdown', x, y);
+      if (verb !== 'press') touchAt('pointerup', x, y, button);
+    };
+    const swipe = ([dx, dy]) => {
+      const box = canvas.getBoundingClientRect();
+      const scale = box.width / 320;
+      const [x, y] = [box.left + box.width / 2, box.top + box.height / 2];
+      const target = touchAt('pointerdown', x, y);
+      for (let step = 1; step <= 8; ++step) touchAt('pointermove', x + dx * scale * step / 8, y + dy * scale * step / 8, target);
+      touchAt('pointerup', x + dx * scale, y + dy * scale, target);
+    };
     const shots = {};
     let now = start;
     for (let i = 0; i < commands.length;) {
@@ -264,6 +294,8 @@ export async function runScriptInPage(page, script) {
         setClock(now);
         if (command.kind === 'key')
           canvas.dispatchEvent(new KeyboardEvent('keydown', { key: command.key, bubbles: true, cancelable: true }));
+        else if (command.kind === 'touch') touchControl(command.verb, command.control);
+        else if (command.kind === 'swipe') swipe(command.travel);
         else if (command.kind === 'visibility') {
           window.__qfVisibility = command.state;
           document.dispatchEvent(new Event('visibilitychange'));

@@ -4,13 +4,16 @@
 // Nothing here is seen by the game. The page calls a few functions of the
 // program itself, each exported where it lives: quarryfall_is_playback_header
 // (main.cpp), quarryfall_pause_game (keyboard.cpp), quarryfall_pad_state,
-// quarryfall_pad_gone and quarryfall_pad_repeat (gamepad.cpp).
+// quarryfall_pad_gone and quarryfall_pad_repeat (gamepad.cpp),
+// quarryfall_touch_press, quarryfall_touch_release, quarryfall_touch_repeat
+// and quarryfall_touch_key (touch.cpp).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/bios_keyboard.h"
 #include "platform/machine.h"
+#include "platform/pad_mapping.h"
 
 namespace platform::web {
 
@@ -36,6 +39,14 @@ std::uint8_t read_key_byte();
 // True once the player has pressed Ctrl+Break; the wait that sees it runs
 // the handler.
 bool break_noted();
+
+// ---- gamepad.cpp: the pads, and what the touch controls share with them ------
+
+// The page's clock in milliseconds as the pad mapping's time.
+PadClock::time_point pad_time(double milliseconds);
+// Types a key code as the pad mapping gives it (a character, or 0x100 plus a
+// scan code); 0 types nothing.
+void type_code(std::uint16_t code);
 
 // ---- presenter.cpp: the canvas and the text console -----------------------------
 

@@ -42,15 +42,6 @@ Gamepads& the_gamepads() {
     return the_gamepads;
 }
 
-PadClock::time_point pad_time(double milliseconds) {
-    return PadClock::time_point(
-        std::chrono::duration_cast<PadClock::duration>(std::chrono::duration<double, std::milli>(milliseconds)));
-}
-
-void type_code(std::uint16_t code) {
-    if (const std::optional<BiosKey> key = bios_key_for_code(code)) type_key(*key);
-}
-
 void handle_button(int pad, PadButton button, bool down, PadClock::time_point now) {
     Gamepads& g = the_gamepads();
     if (const auto direction = d_pad_direction(button)) {
@@ -74,6 +65,16 @@ void handle_stick(int pad, int x, int y, PadClock::time_point now) {
 }
 
 }  // namespace
+
+PadClock::time_point pad_time(double milliseconds) {
+    return PadClock::time_point(
+        std::chrono::duration_cast<PadClock::duration>(std::chrono::duration<double, std::milli>(milliseconds)));
+}
+
+void type_code(std::uint16_t code) {
+    if (const std::optional<BiosKey> key = bios_key_for_code(code)) type_key(*key);
+}
+
 }  // namespace platform::web
 
 using namespace platform;

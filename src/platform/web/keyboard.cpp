@@ -42,6 +42,7 @@ void push_key(BiosKey key) {
 }
 
 EM_JS(void, tell_page_activity, (int activity), { Module.quarryfall.activityChanged(activity); });
+EM_JS(void, tell_page_text_entry, (int asking), { Module.quarryfall.textEntry(Boolean(asking)); });
 
 // The page's own commands and the keys of its lists are taken out before
 // this sees a key (page.js); a key taken here ends any list the page shows.
@@ -122,7 +123,8 @@ void note_activity(Activity activity) {
     web::tell_page_activity(static_cast<int>(activity));
 }
 
-// The page takes keys from a keyboard wherever its focus is.
-void note_text_entry(bool) {}
+// A phone shows its keyboard meanwhile (touch.js); the keys it types come
+// back as any others.
+void note_text_entry(bool asking) { web::tell_page_text_entry(asking ? 1 : 0); }
 
 }  // namespace platform

@@ -32,5 +32,5 @@ target_link_options(quarryfall PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sENVIRONMENT=web -sINITIAL_MEMORY=16777216 -sALLOW_MEMORY_GROWTH=0
   -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-  --pre-js ${QF_WEB_DIR}/page/page.js)
-set_property(TARGET quarryfall APPEND PROPERTY LINK_DEPENDS ${QF_WEB_DIR}/page/page.js)
+  "SHELL:--pre-js ${QF_WEB_DIR}/page/page.js" "SHELL:--pre-js ${QF_WEB_DIR}/page/touch.js")
+set_property(TARGET quarryfall APPEND PROPERTY LINK_DEPENDS ${QF_WEB_DIR}/page/page.js ${QF_WEB_DIR}/page/touch.js)

@@ -797,7 +797,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
       }
       return;
     }
-    if (document.activeElement !== element('screen')) focusGame();
+    // The phone's keyboard's field (touch.js) keeps the focus while it is up.
+    if (document.activeElement !== element('screen') && document.activeElement !== element('typing')) focusGame();
   };
 
   const wirePage = () => {
