@@ -94,14 +94,9 @@ void fall_phase(Game& game) {
         game.saved_piece = game.piece;
         if (game.pending_step == STEP_FALL) {
             switch (step_down(game)) {
-                case StepResult::LANDED:
-                    piece_came_to_rest(game);
-                    break;
-                case StepResult::BOUNCE_CONTACT:
-                    bounce_touch(game, game_clock(game));
-                    break;
-                case StepResult::MOVED:
-                    break;
+                case StepResult::LANDED: piece_came_to_rest(game); break;
+                case StepResult::BOUNCE_CONTACT: bounce_touch(game, game_clock(game)); break;
+                case StepResult::MOVED: break;
             }
         }
         if (game.piece.is_bomb && resolve_bomb(game, BombStep::AFTER_FALL)) game.landed = true;
@@ -231,8 +226,7 @@ bool rotate_piece(Game& game) {
     game.saved_piece = game.piece;
     FallingPiece& piece = game.piece;
     switch (rotation_kind(game.current_shape)) {
-        case RotationKind::NONE:
-            return false;
+        case RotationKind::NONE: return false;
         case RotationKind::STEP:
             if (!turn_ccw(game, piece.pivot)) restore_piece(game);
             break;

@@ -1,6 +1,8 @@
 #include "engine/shapes.h"
 
 // block count, colour, pivot block, grey, block offsets (block 1 first).
+// The table keeps its columns by hand.
+// clang-format off
 const std::array<ShapeDef, SHAPE_COUNT> SHAPE_TABLE = {{
     {4, 12, 2, 19, {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}}},  // 0
     {4,  9, 2, 20, {{{0, 0}, {1, 0}, {2, 0}, {2, 1}}}},  // 1
@@ -34,23 +36,26 @@ const std::array<ShapeDef, SHAPE_COUNT> SHAPE_TABLE = {{
     {4, 11, 2, 20, {{{0, 0}, {1, 1}, {2, 1}, {2, 2}}}},  // 29
     {4, 13, 3, 21, {{{0, 1}, {0, 2}, {1, 1}, {2, 0}}}},  // 30
 }};
+// clang-format on
 
 RotationKind rotation_kind(int shape) {
     switch (shape) {
-        case SQUARE_SHAPE:
-            return RotationKind::NONE;
-        case 0: case 3: case 4: case 8: case 9: case 21: case 22:
-            return RotationKind::ALTERNATE;
-        default:
-            return RotationKind::STEP;
+        case SQUARE_SHAPE: return RotationKind::NONE;
+        case 0:
+        case 3:
+        case 4:
+        case 8:
+        case 9:
+        case 21:
+        case 22: return RotationKind::ALTERNATE;
+        default: return RotationKind::STEP;
     }
 }
 
 void build_enabled_shapes(const Settings& settings, EnabledShapes& enabled) {
     enabled = EnabledShapes{};
     for (int shape = 0; shape < SHAPE_COUNT; ++shape)
-        if (shape_takes_part(settings, shape))
-            enabled.shapes[enabled.count++] = static_cast<std::uint8_t>(shape);
+        if (shape_takes_part(settings, shape)) enabled.shapes[enabled.count++] = static_cast<std::uint8_t>(shape);
     // A hand-edited file may switch every shape off; a game needs pieces.
     if (enabled.count == 0)
         for (int shape = 0; shape < BASIC_SHAPE_COUNT; ++shape)

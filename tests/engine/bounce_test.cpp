@@ -53,13 +53,13 @@ TEST_F(BounceTest, TheCourseOfAPieceOfHeightThree) {
     }
     EXPECT_EQ(touched, 20u * 15u);  // gravity brought it to the floor
     const std::vector<Frame> expected = {
-        {0, 19, 1, 4},                                   // first touch
-        {1, 18, 1, 4}, {2, 17, 1, 4}, {3, 16, 1, 3},     // three rows up, a tick apart
-        {4, 17, 1, 3}, {4, 18, 1, 3}, {4, 19, 1, 3},     // back down at frame speed
-        {4, 19, 0, 4},                                   // second touch
-        {5, 18, 0, 4}, {6, 17, 0, 4}, {7, 16, 0, 3},
-        {8, 17, 0, 3}, {8, 18, 0, 3}, {8, 19, 0, 3},
-        {8, 19, -1, 0},                                  // third touch: it rests
+        {0, 19, 1, 4},                                 // first touch
+        {1, 18, 1, 4},  {2, 17, 1, 4}, {3, 16, 1, 3},  // three rows up, a tick apart
+        {4, 17, 1, 3},  {4, 18, 1, 3}, {4, 19, 1, 3},  // back down at frame speed
+        {4, 19, 0, 4},                                 // second touch
+        {5, 18, 0, 4},  {6, 17, 0, 4}, {7, 16, 0, 3},  // up again
+        {8, 17, 0, 3},  {8, 18, 0, 3}, {8, 19, 0, 3},  // and down
+        {8, 19, -1, 0},                                // third touch: it rests
     };
     EXPECT_EQ(frames, expected);
     EXPECT_EQ(locked, touched + 15);  // locked by the next gravity step

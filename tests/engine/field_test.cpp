@@ -93,8 +93,18 @@ TEST_F(FieldTest, TurnsAreRefusedAtWallsFloorAndBlocks) {
         {"right wall above the field", {{9, -3}, {9, -2}, {9, -1}, {9, 0}}, 2, true, false, {}},
         {"below the bottom row", {{3, 19}, {4, 19}, {5, 19}, {6, 19}}, 2, true, false, {}},
         {"onto a settled block", {{3, 10}, {4, 10}, {5, 10}, {6, 10}}, 2, true, false, {}},
-        {"ccw up out of the field", {{3, 0}, {4, 0}, {5, 0}, {6, 0}}, 2, false, true, {{4, 1}, {4, 0}, {4, -1}, {4, -2}}},
-        {"cw: right of the pivot goes below", {{3, 0}, {4, 0}, {5, 0}, {6, 0}}, 2, true, true, {{4, -1}, {4, 0}, {4, 1}, {4, 2}}},
+        {"ccw up out of the field",
+         {{3, 0}, {4, 0}, {5, 0}, {6, 0}},
+         2,
+         false,
+         true,
+         {{4, 1}, {4, 0}, {4, -1}, {4, -2}}},
+        {"cw: right of the pivot goes below",
+         {{3, 0}, {4, 0}, {5, 0}, {6, 0}},
+         2,
+         true,
+         true,
+         {{4, -1}, {4, 0}, {4, 1}, {4, 2}}},
     };
     for (const TurnCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,8 +57,8 @@ TEST_F(PassTest, EveryLevelThresholdFromLevelZero) {
         int rows;
         int level;
     };
-    const Case cases[] = {{49, 0}, {50, 1}, {51, 2}, {52, 3}, {53, 4}, {54, 5}, {59, 5},
-                          {60, 6}, {61, 7}, {62, 8}, {63, 9}, {200, 9}};
+    const Case cases[] = {{49, 0}, {50, 1}, {51, 2}, {52, 3}, {53, 4}, {54, 5},
+                          {59, 5}, {60, 6}, {61, 7}, {62, 8}, {63, 9}, {200, 9}};
     game.level = 0;
     game.fall_delay = 20;
     int rows = 0;
@@ -189,10 +189,10 @@ TEST_F(PassTest, TheKeysDecisions) {
         KeyEffect effect;
     };
     const Case cases[] = {
-        {'q', false, KeyEffect::QUIT},    {0x1B, false, KeyEffect::QUIT},    {'p', false, KeyEffect::PAUSE},
-        {'r', false, KeyEffect::NONE},    {'a', false, KeyEffect::NONE},     {'a', true, KeyEffect::RESIZE},
-        {'d', true, KeyEffect::RESIZE},   {'w', true, KeyEffect::RESIZE},    {'x', true, KeyEffect::RESIZE},
-        {'z', true, KeyEffect::NONE},     {'Q', false, KeyEffect::NONE},  // compared lower-cased by the caller
+        {'q', false, KeyEffect::QUIT},  {0x1B, false, KeyEffect::QUIT}, {'p', false, KeyEffect::PAUSE},
+        {'r', false, KeyEffect::NONE},  {'a', false, KeyEffect::NONE},  {'a', true, KeyEffect::RESIZE},
+        {'d', true, KeyEffect::RESIZE}, {'w', true, KeyEffect::RESIZE}, {'x', true, KeyEffect::RESIZE},
+        {'z', true, KeyEffect::NONE},   {'Q', false, KeyEffect::NONE},  // compared lower-cased by the caller
     };
     spawn(1);
     for (const Case& c : cases) {
