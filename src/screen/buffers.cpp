@@ -6,6 +6,8 @@
 
 #include "screen/exits.h"
 
+// The sprite is kept in its five rows by hand.
+// clang-format off
 const Sprite5 BOMB_SPRITE = {
     0, 0, 12,  0,   0,
     0, 9, 12,  9,   0,
@@ -13,6 +15,7 @@ const Sprite5 BOMB_SPRITE = {
     9, 254, 254, 254, 9,
     0, 9, 9,   9,   0,
 };
+// clang-format on
 
 OwnedScreenBuffer allocate_screen_buffer() {
     if (!platform::heap_grants(sizeof(ScreenBuffer))) return nullptr;
@@ -39,9 +42,7 @@ struct Span {
     int first, last;  // inclusive; empty when first > last
 };
 
-Span clip(int low, int high, int limit) {
-    return {std::max(low, 0), std::min(high, limit - 1)};
-}
+Span clip(int low, int high, int limit) { return {std::max(low, 0), std::min(high, limit - 1)}; }
 
 void fill_row(int y, Span columns, std::uint8_t colour, ScreenBuffer& buffer) {
     if (y < 0 || y >= SCREEN_HEIGHT || columns.first > columns.last) return;
@@ -92,6 +93,5 @@ void put_pixel(int x, int y, std::uint8_t colour, ScreenBuffer& buffer) {
 void draw_sprite5(int x, int y, const Sprite5& sprite, ScreenBuffer& buffer) {
     for (int row = 0; row < 5; ++row)
         for (int column = 0; column < 5; ++column)
-            if (const std::uint8_t value = sprite[row * 5 + column])
-                put_pixel(x + column, y + row, value, buffer);
+            if (const std::uint8_t value = sprite[row * 5 + column]) put_pixel(x + column, y + row, value, buffer);
 }

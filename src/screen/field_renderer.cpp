@@ -80,14 +80,10 @@ BlockCorners corners_of_block(const Pitches& p, int view, int x, int y) {
 
 BlockCorners corners_of_frame(const Pitches& p, int view) {
     switch (view) {
-        case 1:
-            return {XT, YT, XT + p.h * p.th, YT + p.w * p.tw};
-        case 2:
-            return {X0 - 1, Y0 + p.base - 2, X0 + p.w * p.cw, Y0 - 1};
-        case 3:
-            return {XT + p.h * p.th, YT, XT, YT + p.w * p.tw};
-        default:
-            return {X0 - 1, Y0 - 1, X0 + p.w * p.cw, Y0 + p.h * p.ch - 2};
+        case 1: return {XT, YT, XT + p.h * p.th, YT + p.w * p.tw};
+        case 2: return {X0 - 1, Y0 + p.base - 2, X0 + p.w * p.cw, Y0 - 1};
+        case 3: return {XT + p.h * p.th, YT, XT, YT + p.w * p.tw};
+        default: return {X0 - 1, Y0 - 1, X0 + p.w * p.cw, Y0 + p.h * p.ch - 2};
     }
 }
 
@@ -129,10 +125,9 @@ void draw_blocks(const Game& game, const Pitches& p, int view, ScreenBuffer& buf
         for (int x = 0; x < p.w; ++x) {
             const std::uint8_t value = cells[x * p.h + y];
             if (value == 0) continue;
-            const BlockCorners c = {origin.x1 + x * column_step.x1 + y * row_step.x1,
-                                    origin.y1 + x * column_step.y1 + y * row_step.y1,
-                                    origin.x2 + x * column_step.x2 + y * row_step.x2,
-                                    origin.y2 + x * column_step.y2 + y * row_step.y2};
+            const BlockCorners c = {
+                origin.x1 + x * column_step.x1 + y * row_step.x1, origin.y1 + x * column_step.y1 + y * row_step.y1,
+                origin.x2 + x * column_step.x2 + y * row_step.x2, origin.y2 + x * column_step.y2 + y * row_step.y2};
             if (value == BOMB_CELL) {
                 // The sprite sits on the block's top-left pixel on screen.
                 draw_sprite5(std::min(c.x1, c.x2), std::min(c.y1, c.y2), BOMB_SPRITE, buffer);
@@ -211,8 +206,8 @@ void show_blast(const ScreenBuffer& frame, int view, int w, int h, int x, int y)
     const int top = std::min(box.y1, box.y2), bottom = std::max(box.y1, box.y2);
     for (int i = 0; i <= bottom - top; ++i) {
         for (int j = 0; j <= right - left; ++j) {
-            const std::uint8_t value =
-                BLAST_TILE[static_cast<std::size_t>(i % BLAST_TILE_SIZE)][static_cast<std::size_t>(j % BLAST_TILE_SIZE)];
+            const std::uint8_t value = BLAST_TILE[static_cast<std::size_t>(i % BLAST_TILE_SIZE)]
+                                                 [static_cast<std::size_t>(j % BLAST_TILE_SIZE)];
             if (value != 0) put_pixel(left + j, top + i, value, screen);
         }
     }

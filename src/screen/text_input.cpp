@@ -29,7 +29,9 @@ struct InputField {
     const ScreenBuffer& background;
 };
 
-bool has_cursor(const InputField& field) { return field.mode == InputMode::CURSOR || field.mode == InputMode::CURSOR_TAB; }
+bool has_cursor(const InputField& field) {
+    return field.mode == InputMode::CURSOR || field.mode == InputMode::CURSOR_TAB;
+}
 
 // Redraws the text with its first character in cell column start; the caret
 // goes just right of the last character.
@@ -61,8 +63,10 @@ InputKey wait_with_cursor(InputField& field) {
         if (now - last_change >= CURSOR_TICKS) {
             last_change = now;
             field.cursor_phase ^= 1;
-            if (field.cursor_phase == 0) show();
-            else hide();
+            if (field.cursor_phase == 0)
+                show();
+            else
+                hide();
         }
         if (platform::key_waiting()) break;
     }
@@ -107,11 +111,16 @@ InputEnd take_keys(InputField& field) {
             if (key.code == platform::SCAN_DEL) beep();  // nothing ever stands after the caret
             continue;
         }
-        if (key.code >= FIRST_TEXT_CHAR) add_character(field, key.code);
-        else if (key.code == KEY_ENTER) return InputEnd::ENTER;
-        else if (key.code == KEY_ESC) return InputEnd::ESCAPE;
-        else if (key.code == KEY_TAB && field.mode == InputMode::CURSOR_TAB) return InputEnd::TAB;
-        else if (key.code == KEY_BACKSPACE) remove_character(field);
+        if (key.code >= FIRST_TEXT_CHAR)
+            add_character(field, key.code);
+        else if (key.code == KEY_ENTER)
+            return InputEnd::ENTER;
+        else if (key.code == KEY_ESC)
+            return InputEnd::ESCAPE;
+        else if (key.code == KEY_TAB && field.mode == InputMode::CURSOR_TAB)
+            return InputEnd::TAB;
+        else if (key.code == KEY_BACKSPACE)
+            remove_character(field);
     }
 }
 
@@ -123,12 +132,19 @@ void beep() {
     platform::speaker_tone(0);
 }
 
-InputEnd read_line(std::span<char> buffer, int max_length, std::string_view preset, InputMode mode, int column,
-                   int row, ScreenBuffer& target, const ScreenBuffer& background) {
+InputEnd read_line(std::span<char> buffer, int max_length, std::string_view preset, InputMode mode, int column, int row,
+                   ScreenBuffer& target, const ScreenBuffer& background) {
     if (buffer.empty()) return InputEnd::ESCAPE;  // no room even for the ending zero
     const int room = static_cast<int>(buffer.size()) - 1;
-    InputField field{buffer, std::clamp(max_length, 0, room), 0, preset, mode, column, row, column, 0,
-                     target, background};
+    InputField field{.buffer = buffer,
+                     .max_length = std::clamp(max_length, 0, room),
+                     .preset = preset,
+                     .mode = mode,
+                     .column = column,
+                     .row = row,
+                     .caret_column = column,
+                     .target = target,
+                     .background = background};
     std::fill(buffer.begin(), buffer.begin() + field.max_length + 1, '\0');
     platform::note_text_entry(true);
     const InputEnd result = take_keys(field);

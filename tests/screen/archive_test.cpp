@@ -13,8 +13,8 @@
 namespace {
 
 // A PCX file as the decoder reads it: header window, data, marker, palette.
-std::vector<std::uint8_t> make_pcx(int x_min, int y_min, int x_max, int y_max,
-                                   const std::vector<std::uint8_t>& data, std::uint8_t palette_byte = 0) {
+std::vector<std::uint8_t> make_pcx(int x_min, int y_min, int x_max, int y_max, const std::vector<std::uint8_t>& data,
+                                   std::uint8_t palette_byte = 0) {
     std::vector<std::uint8_t> pcx(128 + data.size() + 1 + 768, palette_byte);
     std::fill(pcx.begin(), pcx.begin() + 128, 0);
     pcx[0] = 10;
@@ -145,17 +145,18 @@ TEST_F(Archive, DamagedArchivesNeverReachOutsideTheirBuffers) {
         std::uint32_t start, end;
     };
     const std::vector<std::uint8_t> truncated = make_pcx(0, 0, 319, 199, {0xC5, 1, 2, 3});
-    const std::vector<std::uint8_t> huge_window = make_pcx(300, 190, 65535, 65535, std::vector<std::uint8_t>(5000, 0x21));
+    const std::vector<std::uint8_t> huge_window =
+        make_pcx(300, 190, 65535, 65535, std::vector<std::uint8_t>(5000, 0x21));
     const std::vector<std::uint8_t> run_at_end = make_pcx(0, 0, 319, 199, {0xFF});
-    for (const Case& c : {Case{"truncated data", truncated, 96, 96 + 900},
-                          Case{"window past the screen", huge_window, 96, 96 + 6000},
-                          Case{"run byte at the very end", run_at_end, 96, 96 + 898},
-                          Case{"span past the file", truncated, 5000, 900000},
-                          Case{"span before the palette", truncated, 96, 100}}) {
+    for (const Case& c :
+         {Case{"truncated data", truncated, 96, 96 + 900}, Case{"window past the screen", huge_window, 96, 96 + 6000},
+          Case{"run byte at the very end", run_at_end, 96, 96 + 898},
+          Case{"span past the file", truncated, 5000, 900000}, Case{"span before the palette", truncated, 96, 100}}) {
         write_archive(c.pcx);
         ScreenBuffer target{};
         target.fill(7);
-        EXPECT_EQ(load_archive_image(ARCHIVE_NAME, target, RESERVED_COLOURS, c.start, c.end), ImageResult::OK) << c.what;
+        EXPECT_EQ(load_archive_image(ARCHIVE_NAME, target, RESERVED_COLOURS, c.start, c.end), ImageResult::OK)
+            << c.what;
     }
 }
 
@@ -224,7 +225,8 @@ TEST_F(Archive, AWholeArchiveHasItsIndexAndBothPictures) {
 }
 
 TEST_F(Archive, IndexIsTwoLittleEndianSpansGameFirst) {
-    const std::array<std::uint8_t, 16> bytes = {0x60, 0, 0, 0, 0x10, 0x27, 0, 0, 0x10, 0x27, 0, 0, 0x01, 0x02, 0x03, 0x04};
+    const std::array<std::uint8_t, 16> bytes = {0x60, 0,    0, 0, 0x10, 0x27, 0,    0,
+                                                0x10, 0x27, 0, 0, 0x01, 0x02, 0x03, 0x04};
     const ArchiveIndex index = decode_archive_index(bytes);
     EXPECT_EQ(index.game_image.start, 96u);
     EXPECT_EQ(index.game_image.end, 10000u);

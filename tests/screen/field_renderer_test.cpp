@@ -29,8 +29,7 @@ struct Rect {
 
 // The pixels a block fill covers: the larger corner is left out.
 Rect filled_by(BlockCorners c) {
-    return {std::min(c.x1, c.x2), std::min(c.y1, c.y2), std::max(c.x1, c.x2) - 1,
-            std::max(c.y1, c.y2) - 1};
+    return {std::min(c.x1, c.x2), std::min(c.y1, c.y2), std::max(c.x1, c.x2) - 1, std::max(c.y1, c.y2) - 1};
 }
 
 struct FrameCase {
@@ -39,10 +38,9 @@ struct FrameCase {
 };
 
 const FrameCase FRAMES[] = {
-    {10, 20, 0, {104, 0, 215, 199}},  {10, 20, 1, {73, 20, 293, 120}},
-    {10, 20, 2, {104, 0, 215, 197}},  {10, 20, 3, {73, 20, 293, 120}},
-    {5, 25, 0, {104, 0, 215, 199}},   {5, 25, 1, {73, 20, 298, 120}},
-    {5, 25, 2, {104, 0, 215, 197}},   {5, 25, 3, {73, 20, 298, 120}},
+    {10, 20, 0, {104, 0, 215, 199}}, {10, 20, 1, {73, 20, 293, 120}}, {10, 20, 2, {104, 0, 215, 197}},
+    {10, 20, 3, {73, 20, 293, 120}}, {5, 25, 0, {104, 0, 215, 199}},  {5, 25, 1, {73, 20, 298, 120}},
+    {5, 25, 2, {104, 0, 215, 197}},  {5, 25, 3, {73, 20, 298, 120}},
 };
 
 Rect frame_of(int w, int h, int view) {
@@ -116,30 +114,27 @@ TEST_P(RenderCellExtent, RenderedBlockFillsItsPixelsUnderTheFrame) {
     const Rect frame = frame_of(c.w, c.h, c.view);
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
         for (int x = 20; x < SCREEN_WIDTH; ++x) {
-            const std::uint8_t want = frame.on_outline(x, y)   ? WHITE
-                                      : c.fill.contains(x, y) ? BLOCK
-                                                              : BG;
+            const std::uint8_t want = frame.on_outline(x, y) ? WHITE : c.fill.contains(x, y) ? BLOCK : BG;
             ASSERT_EQ(pixel(x, y), want) << "at (" << x << ", " << y << ")";
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Views, RenderCellExtent,
-    ::testing::Values(
-        // 10 x 20: the corner cells in every view.
-        CellCase{10, 20, 0, 0, 0, {105, 1, 114, 9}},
-        CellCase{10, 20, 0, 9, 19, {204, 191, 213, 199}},  // row 199 lies under the frame
-        CellCase{10, 20, 1, 0, 0, {73, 111, 82, 119}},     // column 73 lies under the frame
-        CellCase{10, 20, 1, 9, 19, {282, 21, 291, 29}},
-        CellCase{10, 20, 2, 0, 0, {105, 190, 114, 198}},   // reaches below the frame
-        CellCase{10, 20, 2, 9, 19, {204, 0, 213, 8}},
-        CellCase{10, 20, 3, 0, 0, {283, 20, 292, 28}},     // row 20 lies under the frame
-        CellCase{10, 20, 3, 9, 19, {74, 110, 83, 118}},
-        // 5 x 25: 21 x 7 blocks upright, 8 x 19 turned.
-        CellCase{5, 25, 0, 2, 12, {149, 97, 169, 103}},
-        CellCase{5, 25, 1, 2, 12, {181, 61, 188, 79}},
-        CellCase{5, 25, 2, 2, 12, {149, 96, 169, 102}},
-        CellCase{5, 25, 3, 2, 12, {182, 60, 189, 78}}));
+INSTANTIATE_TEST_SUITE_P(Views, RenderCellExtent,
+                         ::testing::Values(
+                             // 10 x 20: the corner cells in every view.
+                             CellCase{10, 20, 0, 0, 0, {105, 1, 114, 9}},
+                             CellCase{10, 20, 0, 9, 19, {204, 191, 213, 199}},  // row 199 lies under the frame
+                             CellCase{10, 20, 1, 0, 0, {73, 111, 82, 119}},     // column 73 lies under the frame
+                             CellCase{10, 20, 1, 9, 19, {282, 21, 291, 29}},
+                             CellCase{10, 20, 2, 0, 0, {105, 190, 114, 198}},  // reaches below the frame
+                             CellCase{10, 20, 2, 9, 19, {204, 0, 213, 8}},
+                             CellCase{10, 20, 3, 0, 0, {283, 20, 292, 28}},  // row 20 lies under the frame
+                             CellCase{10, 20, 3, 9, 19, {74, 110, 83, 118}},
+                             // 5 x 25: 21 x 7 blocks upright, 8 x 19 turned.
+                             CellCase{5, 25, 0, 2, 12, {149, 97, 169, 103}},
+                             CellCase{5, 25, 1, 2, 12, {181, 61, 188, 79}},
+                             CellCase{5, 25, 2, 2, 12, {149, 96, 169, 102}},
+                             CellCase{5, 25, 3, 2, 12, {182, 60, 189, 78}}));
 
 // ---- the frame ----------------------------------------------------------------
 
@@ -152,8 +147,7 @@ TEST_P(RenderFrame, EmptyFieldShowsOnlyTheOutline) {
     render(f.view, -1, 0);
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
         for (int x = 20; x < SCREEN_WIDTH; ++x)
-            ASSERT_EQ(pixel(x, y), f.outline.on_outline(x, y) ? WHITE : BG)
-                << "at (" << x << ", " << y << ")";
+            ASSERT_EQ(pixel(x, y), f.outline.on_outline(x, y) ? WHITE : BG) << "at (" << x << ", " << y << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, RenderFrame, ::testing::ValuesIn(FRAMES));
@@ -200,8 +194,8 @@ TEST_P(RenderBombCell, SpriteSitsOnTheBlockCornerOverBackground) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, RenderBombCell,
-                         ::testing::Values(BombCase{0, 138, 51}, BombCase{1, 128, 81},
-                                           BombCase{2, 138, 140}, BombCase{3, 228, 50}));
+                         ::testing::Values(BombCase{0, 138, 51}, BombCase{1, 128, 81}, BombCase{2, 138, 140},
+                                           BombCase{3, 228, 50}));
 
 // ---- numbers and preview -------------------------------------------------------
 
@@ -291,8 +285,7 @@ TEST_P(RenderPreview, BombNextDrawsASpritePerBlock) {
 // Shapes whose colours differ from the frame's white: a six-block shape, a
 // five-block one and a two-block one with a gap.
 INSTANTIATE_TEST_SUITE_P(Shapes, RenderPreview,
-                         ::testing::Values(PreviewCase{13, 1, 0}, PreviewCase{8, 0, 3},
-                                           PreviewCase{18, 0, 1}));
+                         ::testing::Values(PreviewCase{13, 1, 0}, PreviewCase{8, 0, 3}, PreviewCase{18, 0, 1}));
 
 // ---- the row flash -------------------------------------------------------------
 
@@ -325,17 +318,14 @@ TEST_P(RenderFlash, RowIsPaintedAndShown) {
     EXPECT_NEAR(static_cast<double>(headless::virtual_time() - start), 150 * PIT_CYCLES_PER_MS, 2.0);
     for (int y = 0; y < SCREEN_HEIGHT; ++y)
         for (int x = 0; x < SCREEN_WIDTH; ++x)
-            ASSERT_EQ(pixel(x, y) == FLASH_COLOUR, f.flash.contains(x, y))
-                << "at (" << x << ", " << y << ")";
+            ASSERT_EQ(pixel(x, y) == FLASH_COLOUR, f.flash.contains(x, y)) << "at (" << x << ", " << y << ")";
     EXPECT_TRUE(std::equal(screen.begin(), screen.end(), platform::video_memory().begin()));
     EXPECT_EQ(std::count(screen.begin(), screen.end(), BLOCK), 2 * 9 * 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, RenderFlash,
-                         ::testing::Values(FlashCase{0, {105, 31, 214, 39}},
-                                           FlashCase{1, {106, 20, 115, 119}},
-                                           FlashCase{2, {105, 160, 214, 168}},
-                                           FlashCase{3, {250, 20, 259, 119}}));
+                         ::testing::Values(FlashCase{0, {105, 31, 214, 39}}, FlashCase{1, {106, 20, 115, 119}},
+                                           FlashCase{2, {105, 160, 214, 168}}, FlashCase{3, {250, 20, 259, 119}}));
 
 TEST_F(RenderFlash, NoFlashRowLeavesTheDisplayAloneAndDoesNotWait) {
     set_cell(4, 3, BLOCK);

@@ -47,7 +47,8 @@ TEST_F(TextInput, TextIsCentredInWholeCellsAndTheCaretFollowsIt) {
         "key enter\nwait 20\n");
     const ScreenBuffer background = patterned_background();
     std::array<char, 9> buffer{};
-    EXPECT_EQ(read_line(buffer, 8, {}, InputMode::CURSOR, COLUMN, ROW, platform::video_memory(), background), InputEnd::ENTER);
+    EXPECT_EQ(read_line(buffer, 8, {}, InputMode::CURSOR, COLUMN, ROW, platform::video_memory(), background),
+              InputEnd::ENTER);
     EXPECT_STREQ(buffer.data(), "14");
 
     struct Expected {
@@ -56,8 +57,8 @@ TEST_F(TextInput, TextIsCentredInWholeCellsAndTheCaretFollowsIt) {
         int start_column, caret_column;
     };
     const Expected cases[] = {
-        {"1.png", "1", 26, 27},  {"2.png", "12", 25, 27}, {"3.png", "123", 25, 28},
-        {"4.png", "12", 25, 27},  // drawn where three characters started
+        {"1.png", "1", 26, 27},   {"2.png", "12", 25, 27},
+        {"3.png", "123", 25, 28}, {"4.png", "12", 25, 27},  // drawn where three characters started
         {"5.png", "1", 25, 26},   {"6.png", "14", 25, 27},
     };
     for (const Expected& c : cases) {
@@ -143,24 +144,28 @@ TEST(TextInputKeys, EachKeyDoesWhatItsModeSays) {
         {"backspace after overflow", InputMode::CURSOR, 8, "", typed("abcdefghi") + std::vector{BACKSPACE, ENTER},
          InputEnd::ENTER, "abcdefg", 1},
         {"esc keeps the text", InputMode::NO_CURSOR, 18, "", typed("ab") + std::vector{ESC}, InputEnd::ESCAPE, "ab", 0},
-        {"tab ends in cursor-tab mode", InputMode::CURSOR_TAB, 12, "", typed("ab") + std::vector{TAB}, InputEnd::TAB, "ab", 0},
+        {"tab ends in cursor-tab mode", InputMode::CURSOR_TAB, 12, "", typed("ab") + std::vector{TAB}, InputEnd::TAB,
+         "ab", 0},
         {"tab ignored with cursor", InputMode::CURSOR, 12, "", typed("ab") + std::vector{TAB, ch('c'), ENTER},
          InputEnd::ENTER, "abc", 0},
         {"tab ignored without cursor", InputMode::NO_CURSOR, 12, "", typed("ab") + std::vector{TAB, ch('c'), ENTER},
          InputEnd::ENTER, "abc", 0},
-        {"unknown mode acts as no cursor", static_cast<InputMode>(7), 12, "", typed("ab") + std::vector{TAB, ch('c'), ESC}, InputEnd::ESCAPE,
-         "abc", 0},
-        {"preset as if typed", InputMode::CURSOR_TAB, 12, "rec", typed("x") + std::vector{ENTER}, InputEnd::ENTER, "recx", 0},
-        {"preset beyond the maximum beeps", InputMode::CURSOR_TAB, 4, "abcdef", {BACKSPACE, ENTER}, InputEnd::ENTER, "abc", 2},
+        {"unknown mode acts as no cursor", static_cast<InputMode>(7), 12, "",
+         typed("ab") + std::vector{TAB, ch('c'), ESC}, InputEnd::ESCAPE, "abc", 0},
+        {"preset as if typed", InputMode::CURSOR_TAB, 12, "rec", typed("x") + std::vector{ENTER}, InputEnd::ENTER,
+         "recx", 0},
+        {"preset beyond the maximum beeps", InputMode::CURSOR_TAB, 4, "abcdef", std::vector{BACKSPACE, ENTER},
+         InputEnd::ENTER, "abc", 2},
         {"editing keys do nothing, del beeps", InputMode::CURSOR, 8, "",
-         {ch('a'), ext(platform::SCAN_LEFT), ext(platform::SCAN_RIGHT), ext(platform::SCAN_UP),
-          ext(platform::SCAN_HOME), ext(platform::SCAN_END), ext(platform::SCAN_INS), ext(platform::SCAN_DEL), ENTER},
+         std::vector{ch('a'), ext(platform::SCAN_LEFT), ext(platform::SCAN_RIGHT), ext(platform::SCAN_UP),
+                     ext(platform::SCAN_HOME), ext(platform::SCAN_END), ext(platform::SCAN_INS),
+                     ext(platform::SCAN_DEL), ENTER},
          InputEnd::ENTER, "a", 1},
         {"backspace on nothing", InputMode::NO_CURSOR, 8, "", {BACKSPACE, ch('x'), ENTER}, InputEnd::ENTER, "x", 0},
-        {"other control characters", InputMode::NO_CURSOR, 8, "", {ch('a'), ch(1), ch(10), ch(31), ENTER}, InputEnd::ENTER,
-         "a", 0},
-        {"high codes are text", InputMode::NO_CURSOR, 8, "", {ch('a'), {200, 0}, {255, 0}, ENTER}, InputEnd::ENTER,
-         "a\xC8\xFF", 0},
+        {"other control characters", InputMode::NO_CURSOR, 8, "", std::vector{ch('a'), ch(1), ch(10), ch(31), ENTER},
+         InputEnd::ENTER, "a", 0},
+        {"high codes are text", InputMode::NO_CURSOR, 8, "", std::vector<Key>{ch('a'), {200, 0}, {255, 0}, ENTER},
+         InputEnd::ENTER, "a\xC8\xFF", 0},
     };
     const std::uint64_t beep_time = one_beep_duration();
     for (const KeyCase& c : cases) {
@@ -186,7 +191,8 @@ TEST(TextInputKeys, AMaximumBeyondTheBufferIsCutToIt) {
     start_with_keys(typed("abcdef") + std::vector{ENTER});
     const ScreenBuffer background{};
     std::array<char, 4> buffer{};
-    EXPECT_EQ(read_line(buffer, 18, {}, InputMode::NO_CURSOR, COLUMN, ROW, platform::video_memory(), background), InputEnd::ENTER);
+    EXPECT_EQ(read_line(buffer, 18, {}, InputMode::NO_CURSOR, COLUMN, ROW, platform::video_memory(), background),
+              InputEnd::ENTER);
     EXPECT_EQ(std::string(buffer.data(), 3), "abc");
     EXPECT_EQ(buffer[3], 0);
 }
