@@ -104,7 +104,7 @@ void remove_character(InputField& field) {
 }
 
 // Keys until one ends the input.
-InputEnd take_keys(InputField& field) {
+InputEnd read_field_keys(InputField& field) {
     for (;;) {
         const InputKey key = next_key(field);
         if (key.extended) {
@@ -147,7 +147,7 @@ InputEnd read_line(std::span<char> buffer, int max_length, std::string_view pres
                      .background = background};
     std::fill(buffer.begin(), buffer.begin() + field.max_length + 1, '\0');
     platform::note_text_entry(true);
-    const InputEnd result = take_keys(field);
+    const InputEnd result = read_field_keys(field);
     platform::note_text_entry(false);
     return result;
 }
