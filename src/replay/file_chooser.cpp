@@ -72,9 +72,7 @@ void draw_screen(const Chooser& chooser, ScreenBuffer& work, const ScreenBuffer&
     draw_text(109, 165, "Press Esc to Quit", work, TEXT_COLOUR);
 }
 
-std::string_view shown_name(const std::string& name) {
-    return std::string_view(name).substr(0, SHOWN_NAME_MAX);
-}
+std::string_view shown_name(const std::string& name) { return std::string_view(name).substr(0, SHOWN_NAME_MAX); }
 
 void draw_list(Chooser& chooser, ScreenBuffer& work) {
     const int count = static_cast<int>(chooser.files.size());
@@ -86,8 +84,7 @@ void draw_list(Chooser& chooser, ScreenBuffer& work) {
     chooser.cursor = std::min(chooser.cursor, chooser.last_row);
     const int c = chooser.cursor;
     fill_rect(91, 60 + 6 * c, 231, 65 + 6 * c, HIGHLIGHT_BAR_COLOUR, work);
-    draw_text(91, 60 + 6 * c, shown_name(chooser.files[static_cast<std::size_t>(chooser.top + c)]), work,
-              TEXT_COLOUR);
+    draw_text(91, 60 + 6 * c, shown_name(chooser.files[static_cast<std::size_t>(chooser.top + c)]), work, TEXT_COLOUR);
 }
 
 void move_in_list(Chooser& chooser, std::uint8_t scan) {
@@ -112,11 +109,8 @@ void move_in_list(Chooser& chooser, std::uint8_t scan) {
         case platform::SCAN_PGDN:
             if (count - 1 - chooser.top >= CHOOSER_ROWS) chooser.top += CHOOSER_ROWS;
             break;
-        case platform::SCAN_PGUP:
-            chooser.top = chooser.top >= CHOOSER_ROWS ? chooser.top - CHOOSER_ROWS : 0;
-            break;
-        default:
-            break;
+        case platform::SCAN_PGUP: chooser.top = chooser.top >= CHOOSER_ROWS ? chooser.top - CHOOSER_ROWS : 0; break;
+        default: break;
     }
 }
 
@@ -162,8 +156,7 @@ std::string choose(Chooser& chooser, ScreenBuffer& work, const ScreenBuffer& men
         }
         switch (key.code) {
             case KEY_ENTER:
-            case KEY_LINE_FEED:
-                return chooser.files[static_cast<std::size_t>(chooser.top + chooser.cursor)];
+            case KEY_LINE_FEED: return chooser.files[static_cast<std::size_t>(chooser.top + chooser.cursor)];
             case KEY_TAB: {
                 std::string chosen;
                 const NameWindowEnd end = run_name_window(chooser, work, chosen);
@@ -172,10 +165,8 @@ std::string choose(Chooser& chooser, ScreenBuffer& work, const ScreenBuffer& men
                 break;
             }
             case KEY_QUIT:
-            case KEY_ESC:
-                return {};
-            default:
-                break;
+            case KEY_ESC: return {};
+            default: break;
         }
     }
 }

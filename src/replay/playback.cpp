@@ -288,9 +288,9 @@ PassEnd follow_recording_at_rest(Playback& pb) {
 
 void put_piece(std::span<std::int32_t, PIECE_WORDS> words, const FallingPiece& piece) {
     std::size_t at = 0;
-    for (const int value : {int{piece.block_count}, int{piece.colour}, int{piece.pivot}, int{piece.rotation_phase},
-                            int{piece.bounces_left}, int{piece.bounce_phase}, int{piece.bounce_height},
-                            int{piece.is_bomb}})
+    for (const int value :
+         {int{piece.block_count}, int{piece.colour}, int{piece.pivot}, int{piece.rotation_phase},
+          int{piece.bounces_left}, int{piece.bounce_phase}, int{piece.bounce_height}, int{piece.is_bomb}})
         words[at++] = value;
     for (const Cell& block : piece.blocks) {
         words[at++] = block.x;
@@ -303,11 +303,13 @@ void note_the_rest(const Playback& pb, PassState& state) {
     std::span<std::int32_t> words(state.words);
     put_piece(words.first<PIECE_WORDS>(), game.saved_piece);
     const std::array<std::int32_t, COUNTER_WORDS> counters = {
-        game.field_width, game.field_height, game.level, static_cast<std::int32_t>(game.score),
-        game.lines_cleared, game.fall_delay, game.view, game.pending_step, game.pending_move, game.drop_active,
-        game.drop_bonus, game.landed, game.next_is_bomb, game.spawn_column, game.bounce_interval,
-        game.bounce_rise_count, static_cast<std::int32_t>(pb.state), static_cast<std::int32_t>(pb.form), pb.row,
-        pb.bounces, pb.phase, pb.step, pb.key, pb.landing_row, pb.key_delay, pb.pieces};
+        // the game's
+        game.field_width, game.field_height, game.level, static_cast<std::int32_t>(game.score), game.lines_cleared,
+        game.fall_delay, game.view, game.pending_step, game.pending_move, game.drop_active, game.drop_bonus,
+        game.landed, game.next_is_bomb, game.spawn_column, game.bounce_interval, game.bounce_rise_count,
+        // the playback's
+        static_cast<std::int32_t>(pb.state), static_cast<std::int32_t>(pb.form), pb.row, pb.bounces, pb.phase, pb.step,
+        pb.key, pb.landing_row, pb.key_delay, pb.pieces};
     std::copy(counters.begin(), counters.end(), words.begin() + PIECE_WORDS);
     state.grids.clear();
     for (const Grid* grid : {&game.settled_grid, &game.piece_layer, &game.display_grid})
@@ -383,17 +385,13 @@ Next apply_key_event(Playback& pb) {
         case KeyEffect::BOMB_USED_UP:
             if (after_rest(game) != PassEnd::GO_ON) return pb.after_rest;
             break;
-        case KeyEffect::QUIT:
-            finish(pb, PlaybackEnd::RECORDED_QUIT);
-            break;
+        case KeyEffect::QUIT: finish(pb, PlaybackEnd::RECORDED_QUIT); break;
         case KeyEffect::PAUSE:
             // How long the player paused is not recorded.
             platform::delay_ms(static_cast<unsigned>(std::max<int>(game.fall_delay, 0)) * PAUSE_MS_PER_TICK);
             break;
-        case KeyEffect::RESIZE:
-            return resize_as_recorded(pb, code);
-        case KeyEffect::NONE:
-            break;
+        case KeyEffect::RESIZE: return resize_as_recorded(pb, code);
+        case KeyEffect::NONE: break;
     }
     return Next::PASS;
 }
@@ -409,8 +407,7 @@ void watcher_key(Playback& pb) {
         finish(pb, PlaybackEnd::WATCHER_QUIT);
     } else if (key.code == KEY_PAUSE) {
         // The key that ends the pause is read as the next watcher key.
-        while (!platform::key_waiting()) {
-        }
+        while (!platform::key_waiting()) {}
     }
 }
 
@@ -479,7 +476,8 @@ PlaybackResult open_recording(Playback& pb, const char* file_name, const ImageSp
     pb.file = platform::file_open(file_name, platform::FileMode::READ);
     if (!pb.file) return PlaybackResult::CANNOT_OPEN;
     PlaybackHeaderBytes bytes{};
-    if (platform::file_read(pb.file.get(), bytes.data(), bytes.size()) != bytes.size()) return PlaybackResult::BAD_MAGIC;
+    if (platform::file_read(pb.file.get(), bytes.data(), bytes.size()) != bytes.size())
+        return PlaybackResult::BAD_MAGIC;
     const PlaybackHeader header = decode_header(bytes);
     // A size the grids and the renderer cannot take is refused like a wrong magic.
     if (header.magic != PLAYBACK_MAGIC || !header_is_playable(header)) return PlaybackResult::BAD_MAGIC;
@@ -540,9 +538,7 @@ void show_ending(Playback& pb) {
     Game& game = pb.game;
     switch (pb.ended_by) {
         case PlaybackEnd::WATCHER_QUIT:
-        case PlaybackEnd::STALLED:
-            give_back(pb.game, pb.pictures);
-            break;
+        case PlaybackEnd::STALLED: give_back(pb.game, pb.pictures); break;
         case PlaybackEnd::RECORDED_QUIT:
             give_back(pb.game, pb.pictures);
             show_finished(pb, FINISHED_AFTER_QUIT_COLOUR);
@@ -617,6 +613,7 @@ PlaybackResult play_recording(const char* file_name, const ImageSpan& game_image
 
 std::int16_t watcher_speed(std::int16_t fall_delay, std::uint8_t scan) {
     if (scan == platform::SCAN_RIGHT && fall_delay > 0) return static_cast<std::int16_t>(fall_delay - 1);
-    if (scan == platform::SCAN_LEFT && fall_delay < PLAYBACK_DELAY_MAX) return static_cast<std::int16_t>(fall_delay + 1);
+    if (scan == platform::SCAN_LEFT && fall_delay < PLAYBACK_DELAY_MAX)
+        return static_cast<std::int16_t>(fall_delay + 1);
     return fall_delay;
 }

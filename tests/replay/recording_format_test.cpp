@@ -27,11 +27,11 @@ TEST(RecordingFormat, KeysAreMarkedLowerCasedAndSevenBitsWide) {
         KeyCode code;
     };
     const Case cases[] = {
-        {encode_key('q'), 'q'},
+        {encode_key('q'), 'q'},    // a letter
         {0xF1, 'q'},               // an upper-case 'Q' is recorded lower-cased: the same byte
         {encode_key('Q'), 'q'},    // and reads back lower-cased in any case
         {encode_key(0x1B), 0x1B},  // Esc
-        {encode_key(' '), ' '},
+        {encode_key(' '), ' '},    // a space
         {KEY_MARK, 0},             // an extended key: its scan code follows
     };
     for (const Case& c : cases) EXPECT_EQ(decode_key_byte(c.byte), c.code) << int{c.byte};
@@ -89,9 +89,9 @@ TEST(RecordingFormat, OnlyFieldsTheGameCanHaveAndTheTenLevelsArePlayable) {
         bool playable;
     };
     const Case cases[] = {
-        {10, 20, 1, true}, {5, 5, 0, true},    {20, 25, 9, true},  {4, 20, 1, false}, {21, 20, 1, false},
-        {10, 4, 1, false}, {10, 26, 1, false}, {0, 0, 1, false},   {-5, 20, 1, false}, {10, 20, 10, false},
-        {10, 20, 0xFF, false},
+        {10, 20, 1, true},  {5, 5, 0, true},     {20, 25, 9, true},     {4, 20, 1, false},
+        {21, 20, 1, false}, {10, 4, 1, false},   {10, 26, 1, false},    {0, 0, 1, false},
+        {-5, 20, 1, false}, {10, 20, 10, false}, {10, 20, 0xFF, false},
     };
     for (const Case& c : cases) {
         PlaybackHeader h;

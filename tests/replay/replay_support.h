@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/settings.h"
 #include "engine/shapes.h"
 #include "platform/platform.h"
 #include "replay/recording_format.h"
-#include "engine/settings.h"
 #include "support/headless_run.h"
 
 // ---- JSON lines ---------------------------------------------------------------
@@ -126,11 +126,12 @@ struct RecordingBytes {
     }
     // A key read while the piece did not bounce.
     RecordingBytes& key(int row, int step, char character) {
-        return raw({encode_row(row), static_cast<std::uint8_t>(step), encode_key(static_cast<std::uint8_t>(character))});
+        return raw(
+            {encode_row(row), static_cast<std::uint8_t>(step), encode_key(static_cast<std::uint8_t>(character))});
     }
     RecordingBytes& extended_key(int row, int step, std::uint8_t scan) {
-        return raw({encode_row(row), static_cast<std::uint8_t>(step), KEY_MARK,
-                    static_cast<std::uint8_t>(scan | KEY_MARK)});
+        return raw(
+            {encode_row(row), static_cast<std::uint8_t>(step), KEY_MARK, static_cast<std::uint8_t>(scan | KEY_MARK)});
     }
     RecordingBytes& end() { return raw({EV_END}); }
     RecordingBytes& raw(std::initializer_list<std::uint8_t> more) {
@@ -164,6 +165,7 @@ inline std::string hex_of(const std::vector<std::uint8_t>& grid) {
 inline int rest_row_on_floor(int shape, int field_height) {
     const ShapeDef& def = SHAPE_TABLE[static_cast<std::size_t>(shape)];
     int lowest = 0;
-    for (int k = 0; k < def.block_count; ++k) lowest = std::max<int>(lowest, def.offsets[static_cast<std::size_t>(k)].dy);
+    for (int k = 0; k < def.block_count; ++k)
+        lowest = std::max<int>(lowest, def.offsets[static_cast<std::size_t>(k)].dy);
     return field_height - 1 - lowest + def.offsets[0].dy;
 }
