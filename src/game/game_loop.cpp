@@ -11,12 +11,11 @@
 #include "screen/font.h"
 
 GameSnapshot snapshot_of(const Game& game) {
-    return {game.score, game.lines_cleared, game.level, game.field_width, game.field_height,
-            game.settled_grid.cells};
+    return {game.score, game.lines_cleared, game.level, game.field_width, game.field_height, game.settled_grid.cells};
 }
 
-void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image,
-               HighScoreTable& high_scores, GameResult& last_game) {
+void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image, HighScoreTable& high_scores,
+               GameResult& last_game) {
     last_game = GameResult{};
     GameRun run;
     Game& game = run.game;
@@ -96,18 +95,11 @@ PassEnd key_phase(Game& game, Recorder& recorder) {
 
 PassEnd handle_key(Game& game, KeyCode code) {
     switch (apply_key(game, code)) {
-        case KeyEffect::BOMB_USED_UP:
-            return after_rest(game);
-        case KeyEffect::QUIT:
-            return PassEnd::QUIT;
-        case KeyEffect::PAUSE:
-            pause_game();
-            break;
-        case KeyEffect::RESIZE:
-            practice_resize(game, code);
-            break;
-        case KeyEffect::NONE:
-            break;
+        case KeyEffect::BOMB_USED_UP: return after_rest(game);
+        case KeyEffect::QUIT: return PassEnd::QUIT;
+        case KeyEffect::PAUSE: pause_game(); break;
+        case KeyEffect::RESIZE: practice_resize(game, code); break;
+        case KeyEffect::NONE: break;
     }
     return PassEnd::GO_ON;
 }
