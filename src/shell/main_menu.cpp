@@ -10,12 +10,12 @@
 #include "engine/levels.h"
 #include "game/game_loop.h"
 #include "platform/platform.h"
-#include "screen/archive.h"
-#include "screen/font.h"
 #include "replay/file_chooser.h"
 #include "replay/playback.h"
 #include "replay/save_dialog.h"
 #include "scores/high_scores.h"
+#include "screen/archive.h"
+#include "screen/font.h"
 #include "screen/palette.h"
 #include "shell/program.h"
 #include "shell/screens.h"
@@ -24,7 +24,18 @@ namespace {
 
 constexpr int MENU_ITEM_COUNT = 10;
 // The rows of the menu, top to bottom.
-enum class MenuRow { PLAY, DIMENSIONS, PIECES, OPTIONS, PRACTICE, HIGHSCORES, SAVE_PLAYBACK, SAVE_OPTIONS, PLAYBACK, QUIT };
+enum class MenuRow {
+    PLAY,
+    DIMENSIONS,
+    PIECES,
+    OPTIONS,
+    PRACTICE,
+    HIGHSCORES,
+    SAVE_PLAYBACK,
+    SAVE_OPTIONS,
+    PLAYBACK,
+    QUIT
+};
 
 struct MenuItem {
     std::string_view text;
