@@ -30,7 +30,18 @@ const layout = (page) => page.evaluate(() => {
   const controls = [...document.querySelectorAll('#touch-left button, #touch-right button')].filter((b) => b.getClientRects().length);
   const smallest = Math.min(...controls.map((b) => Math.min(b.getBoundingClientRect().width, b.getBoundingClientRect().height)));
   const canvas = document.getElementById('screen');
+  const bar = document.getElementById('bar').getBoundingClientRect();
+  const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const contextMenu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+  canvas.dispatchEvent(contextMenu);
   return {
+    clipped: controls.filter((b) => {
+      const [box, side] = [b.getBoundingClientRect(), b.closest('#touch-left, #touch-right').getBoundingClientRect()];
+      return box.left < side.left || box.right > side.right || box.top < side.top || box.bottom > side.bottom;
+    }).map((b) => b.dataset.control || b.dataset.letter),
+    barOverControls: controls.filter((b) => meets(b.getBoundingClientRect(), bar)).map((b) => b.dataset.control || b.dataset.letter),
+    stillPage: getComputedStyle(document.body).touchAction === 'none' && getComputedStyle(document.body).userSelect === 'none' &&
+      contextMenu.defaultPrevented,
     picture: { left: picture.left, top: picture.top, width: picture.width, height: picture.height },
     covering,
     controls: controls.map((b) => b.dataset.control || b.dataset.letter),
@@ -53,6 +64,8 @@ for (const [name, viewport, share] of [['portrait', PORTRAIT, 'width'], ['landsc
   test(`${name} ${viewport.width} x ${viewport.height}: the picture fills the ${share}, the controls are beside it and never over it`, async () => {
     const { page, errors } = await openPage(session, { viewport, fresh: true });
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('touch')), true, 'no touch controls');
+    // A long note in the page's bar, which must crowd nothing.
+    await page.evaluate(() => Module.quarryfall.note('A note as long as the longest the page gives: ' + 'words '.repeat(40)));
     const menus = await layout(page);
     const label = JSON.stringify(menus);
     const [size, whole] = share === 'width' ? [menus.picture.width, viewport.width] : [menus.picture.height, viewport.height];
@@ -61,6 +74,9 @@ for (const [name, viewport, share] of [['portrait', PORTRAIT, 'width'], ['landsc
     assert.ok(menus.wholeFactors, label);
     assert.deepEqual(menus.covering, [], label);
     assert.equal(menus.scrolls, false, label);
+    assert.deepEqual(menus.barOverControls, [], label);
+    assert.deepEqual(menus.clipped, [], label);
+    assert.equal(menus.stillPage, true, 'the page may scroll, zoom, select or show a context menu: ' + label);
     for (const control of ['up', 'down', 'left', 'right', 'enter', 'esc', 'p', 'q']) assert.ok(menus.controls.includes(control), label);
     assert.ok(menus.smallest >= 44, label);
     // A game's controls by touch.
@@ -68,6 +84,7 @@ for (const [name, viewport, share] of [['portrait', PORTRAIT, 'width'], ['landsc
     await page.waitForFunction(() => Module.quarryfall.activity === 'game');
     const game = await layout(page);
     assert.deepEqual(game.covering, [], JSON.stringify(game));
+    assert.deepEqual(game.clipped, [], JSON.stringify(game));
     assert.deepEqual(['pause', 'view', 'esc', 'left', 'right', 'keyboard', 'up', 'down', 'oneDown'].filter((c) => !game.controls.includes(c)), [],
                      JSON.stringify(game));
     assert.ok(game.smallest >= 44, JSON.stringify(game));

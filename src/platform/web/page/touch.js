@@ -57,7 +57,7 @@
     html.touch kbd { display: none; }
     html.touch #bar { grid-area: bar; flex-wrap: wrap; }
     html.touch #bar button { min-height: 40px; }
-    html.touch #note { flex-basis: 100%; font-size: 12px; max-height: 4.5em; overflow: hidden; }
+    html.touch #note { flex-basis: 100%; font-size: 12px; max-height: 4.5em; overflow-y: auto; touch-action: pan-y; }
     html.touch #note:empty { display: none; }
     html.touch #stage { grid-area: stage; flex: none; }
     html.touch #touch-left, html.touch #touch-right {
@@ -91,6 +91,8 @@
                         grid-template-areas: "bar stage right" "left stage right"; }
       html.touch #stage { height: var(--safe-h); width: min(var(--safe-h) * 4 / 3, var(--safe-w) - 240px); }
       html.touch #bar { flex-direction: column; align-items: stretch; background: none; }
+      html.touch #bar button { min-height: 36px; }
+      html.touch #note { flex: none; }
     }
   `;
 
