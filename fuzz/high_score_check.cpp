@@ -59,10 +59,10 @@ std::string check_insertion(const HighScoreTable& before, const Settings& settin
     for (int i = 0; i < HIGH_SCORE_COUNT; ++i) {
         const auto at = static_cast<std::size_t>(i);
         const HighScoreEntry& entry = table[at];
-        const bool same = i < place    ? entry == before[at]
-                          : i == place ? entry.score == score && entry.name == TYPED_NAME &&
-                                             entry.reserved == before[at].reserved
-                                       : entry == before[at - 1];
+        const bool same =
+            i < place    ? entry == before[at]
+            : i == place ? entry.score == score && entry.name == TYPED_NAME && entry.reserved == before[at].reserved
+                         : entry == before[at - 1];
         if (!same) return "entry " + std::to_string(i) + " is wrong after a score went in at " + std::to_string(place);
     }
     return {};
@@ -82,7 +82,8 @@ std::string check_high_scores_reader(std::span<const std::uint8_t> bytes) {
     // The best score again, one above the last (which may wrap to 0), and
     // what the file's last four bytes say.
     std::uint32_t chosen = 0;
-    for (std::size_t i = bytes.size() >= 4 ? bytes.size() - 4 : 0; i < bytes.size(); ++i) chosen = chosen << 8 | bytes[i];
+    for (std::size_t i = bytes.size() >= 4 ? bytes.size() - 4 : 0; i < bytes.size(); ++i)
+        chosen = chosen << 8 | bytes[i];
     HighScoreTable table;
     for (const std::uint32_t score : {loaded[0].score, loaded[9].score + 1, chosen})
         if (std::string problem = check_insertion(loaded, settings, score, table); !problem.empty()) return problem;

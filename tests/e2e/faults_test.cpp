@@ -100,8 +100,7 @@ TEST_P(FullDiskWhileRecording, TheRecordingStopsAndTheGameGoesOn) {
     const HeadlessRun run = run_headless(full, "fail write " + std::to_string(room) + "\n" + RECORDED_GAME);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(read_file(full.path / "record.dat"),
-              std::vector<std::uint8_t>(whole.begin(), whole.begin() + room));
+    EXPECT_EQ(read_file(full.path / "record.dat"), std::vector<std::uint8_t>(whole.begin(), whole.begin() + room));
     EXPECT_TRUE(same_pixels(read_png(full.path / "late.png"), read_png(roomy.path / "late.png")));
     const Png menu = read_png(full.path / "menu.png");
     EXPECT_EQ(menu.at(9, 136), c.offered ? 15 : 38);  // whether " (S)ave Playback" can be chosen
@@ -197,13 +196,16 @@ TEST_P(ReadOnlyDirectory, EveryWriteFailsAsToldAndNothingChanges) {
     fs::create_directory(shots);
     fs::permissions(shots, fs::perms::all);
     const std::string table_shot = (shots / "table.png").string(), menu_shot = (shots / "menu.png").string();
-    const HeadlessRun run = run_in_read_only_directory(
-        dir, play_until_game_over() +
-                 "type Ada\nkey enter\nwait 3\nkey x\nwait 3\n"  // the pop-up, then the message
-                 "key h\nkey enter\nwait 3\nshot " + table_shot + "\nkey x\nwait 2\nshot " + menu_shot + "\n"
-                 "key s\nkey enter\nwait 3\n");  // saving the settings fails: the way out
+    const std::string name_entry = "type Ada\nkey enter\nwait 3\nkey x\nwait 3\n";  // the pop-up, then the message
+    const std::string table_and_menu =
+        "key h\nkey enter\nwait 3\nshot " + table_shot + "\nkey x\nwait 2\nshot " + menu_shot + "\n";
+    const std::string way_out = "key s\nkey enter\nwait 3\n";  // saving the settings fails: the way out
+    const HeadlessRun run =
+        run_in_read_only_directory(dir, play_until_game_over() + name_entry + table_and_menu + way_out);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, "Can't open high scores file" "Couldn't create configuration file");
+    EXPECT_EQ(run.output,
+              "Can't open high scores file"
+              "Couldn't create configuration file");
     EXPECT_EQ(saved_files(dir), before);
     // The high-score file is not read: it could not be rewritten.
     const Png table = read_png(table_shot);
@@ -302,15 +304,16 @@ TEST_P(CtrlBreak, EndsAtOnceAndLeavesEverySavedFileWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CtrlBreak,
-    ::testing::Values(
-        BreakPoint{"MidGame", "wait 2\nkey enter\nwait 4\nkey left\nwait 3\nkey up\nwait 5\nbreak\n"},
-        BreakPoint{"Paused", "wait 2\nkey enter\nwait 4\nkey p\nwait 5\nbreak\n"},
-        BreakPoint{"NameEntry", play_until_game_over() + "type Ad\nwait 2\nbreak\n"},
-        BreakPoint{"OptionsMenu", "wait 2\nkey o\nkey enter\nkey b\nkey enter\nkey m\nkey enter\nwait 2\nbreak\n"},
-        BreakPoint{"Dimensions", "wait 2\nkey d\nkey enter\nkey right\nkey up\nwait 2\nbreak\n"},
-        BreakPoint{"SaveDialog", "wait 2\nkey enter\nwait 5\nkey q\nwait 2\nkey s\nkey enter\nwait 2\n"
+    ::testing::Values(BreakPoint{"MidGame", "wait 2\nkey enter\nwait 4\nkey left\nwait 3\nkey up\nwait 5\nbreak\n"},
+                      BreakPoint{"Paused", "wait 2\nkey enter\nwait 4\nkey p\nwait 5\nbreak\n"},
+                      BreakPoint{"NameEntry", play_until_game_over() + "type Ad\nwait 2\nbreak\n"},
+                      BreakPoint{"OptionsMenu",
+                                 "wait 2\nkey o\nkey enter\nkey b\nkey enter\nkey m\nkey enter\nwait 2\nbreak\n"},
+                      BreakPoint{"Dimensions", "wait 2\nkey d\nkey enter\nkey right\nkey up\nwait 2\nbreak\n"},
+                      BreakPoint{"SaveDialog",
+                                 "wait 2\nkey enter\nwait 5\nkey q\nwait 2\nkey s\nkey enter\nwait 2\n"
                                  "type saved\nwait 2\nbreak\n"},
-        BreakPoint{"Playback", "wait 2\nkey p\nkey p\nkey enter\nwait 2\nkey enter\nwait 6\nbreak\n"}),
+                      BreakPoint{"Playback", "wait 2\nkey p\nkey p\nkey enter\nwait 2\nkey enter\nwait 6\nbreak\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The recording of a game broken off is what was written up to the break,
@@ -320,7 +323,8 @@ TEST(CtrlBreakMidGame, LeavesARecordingThatReplaysToWhereItStopped) {
     ASSERT_EQ(run_headless(dir, "wait 2\nkey enter\nwait 4\nkey left\nwait 3\nkey up\nwait 5\nbreak\n").exit_status, 0);
     const std::vector<std::uint8_t> recording = read_file(dir.path / "record.dat");
     ASSERT_GT(recording.size(), 129u + 200u + 6u);
-    EXPECT_EQ(std::string(recording.begin(), recording.begin() + 29), std::string("Quarryfall 1.0 Playback File") + '\0');
+    EXPECT_EQ(std::string(recording.begin(), recording.begin() + 29),
+              std::string("Quarryfall 1.0 Playback File") + '\0');
     EXPECT_EQ(recording[30], 0x30);
     EXPECT_EQ(recording[31], 0x07);
     EXPECT_EQ(recording[329], 0xFA);  // the first piece

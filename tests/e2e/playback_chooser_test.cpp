@@ -16,15 +16,15 @@ namespace {
 constexpr const char* OPEN_CHOOSER = "key p\nkey p\nkey enter\nwait 1\n";
 constexpr std::uint8_t BAR = 33;
 
-std::string numbered(int i) {
-    return std::string(i < 10 ? "f0" : "f") + std::to_string(i) + ".qfr";
-}
+std::string numbered(int i) { return std::string(i < 10 ? "f0" : "f") + std::to_string(i) + ".qfr"; }
 
 void make_files(const GameDir& dir, int count) {
     for (int i = 0; i < count; ++i) write_file(dir.path / numbered(i), {1});
 }
 
-bool row_shows(const Png& shot, int row, const std::string& name) { return shows_text(shot, 91, 60 + 6 * row, name, 15); }
+bool row_shows(const Png& shot, int row, const std::string& name) {
+    return shows_text(shot, 91, 60 + 6 * row, name, 15);
+}
 
 bool row_is_empty(const Png& shot, int row) {
     for (int y = 60 + 6 * row; y < 65 + 6 * row; ++y)
@@ -77,9 +77,10 @@ TEST(PlaybackChooser, TenFilesScrollByOneAtTheBottomAndNoFurther) {
 TEST(PlaybackChooser, TwentyFiveFilesPageByTen) {
     const GameDir dir = make_game_dir();
     make_files(dir, 25);
-    run_headless(dir, std::string(OPEN_CHOOSER) + keys_then_shot("pgdn", 1, "d1.png") + keys_then_shot("pgdn", 1, "d2.png") +
-                          keys_then_shot("pgdn", 1, "d3.png") + keys_then_shot("pgup", 1, "u1.png") +
-                          keys_then_shot("pgup", 1, "u2.png") + keys_then_shot("pgup", 1, "u3.png"));
+    run_headless(dir, std::string(OPEN_CHOOSER) + keys_then_shot("pgdn", 1, "d1.png") +
+                          keys_then_shot("pgdn", 1, "d2.png") + keys_then_shot("pgdn", 1, "d3.png") +
+                          keys_then_shot("pgup", 1, "u1.png") + keys_then_shot("pgup", 1, "u2.png") +
+                          keys_then_shot("pgup", 1, "u3.png"));
     struct Case {
         const char* shot;
         int first;
@@ -92,7 +93,8 @@ TEST(PlaybackChooser, TwentyFiveFilesPageByTen) {
 TEST(PlaybackChooser, PageDownNeedsTenFilesAfterTheTopRow) {
     const GameDir dir = make_game_dir();
     make_files(dir, 20);
-    run_headless(dir, std::string(OPEN_CHOOSER) + keys_then_shot("pgdn", 1, "d1.png") + keys_then_shot("pgdn", 1, "d2.png"));
+    run_headless(dir,
+                 std::string(OPEN_CHOOSER) + keys_then_shot("pgdn", 1, "d1.png") + keys_then_shot("pgdn", 1, "d2.png"));
     expect_rows(read_png(dir.path / "d1.png"), 10, 20, "d1.png");
     expect_rows(read_png(dir.path / "d2.png"), 10, 20, "d2.png: nine files after the top row");
 }
@@ -171,7 +173,8 @@ TEST(PlaybackChooser, UpperCaseQLeavesLikeLowerCase) {
         const GameDir dir = make_game_dir();
         make_files(dir, 3);
         run_headless(dir, std::string(OPEN_CHOOSER) + "key " + key + "\nwait 1\nshot menu.png\n");
-        EXPECT_FALSE(shows_text(read_png(dir.path / "menu.png"), 67, 151, "Please Choose The Playback File", 15)) << key;
+        EXPECT_FALSE(shows_text(read_png(dir.path / "menu.png"), 67, 151, "Please Choose The Playback File", 15))
+            << key;
     }
 }
 

@@ -37,9 +37,11 @@ TEST(SavePlayback, TheTypedNameCutAtItsFirstDotGetsTheExtension) {
         const char* typed;
         const char* file;
     };
-    for (const Case c : {Case{"game1", "game1.qfr"}, Case{"game1.txt", "game1.qfr"}, Case{"Save-2_x", "Save-2_x.qfr"}}) {
+    for (const Case c :
+         {Case{"game1", "game1.qfr"}, Case{"game1.txt", "game1.qfr"}, Case{"Save-2_x", "Save-2_x.qfr"}}) {
         const GameDir dir = make_game_dir();
-        run_headless(dir, std::string(GAME_THEN_SAVE) + "shot ask.png\ntype " + c.typed + "\nkey enter\nwait 2\nshot menu.png\n");
+        run_headless(dir, std::string(GAME_THEN_SAVE) + "shot ask.png\ntype " + c.typed +
+                              "\nkey enter\nwait 2\nshot menu.png\n");
         EXPECT_TRUE(asks_for_a_name(read_png(dir.path / "ask.png"))) << c.typed;
         EXPECT_EQ(read_file(dir.path / c.file).size(), 129u + 200 + 6 + 3 + 1) << c.typed;
         EXPECT_FALSE(fs::exists(dir.path / "record.dat")) << c.typed;
@@ -70,8 +72,9 @@ TEST(SavePlayback, NamesThatAreNotPlainFileNamesAreRefused) {
     for (const char* typed : {"a b", "x/y", "x\\y", "..", ".qfr", "a*b", "a?", ""}) {
         const GameDir dir = make_game_dir();
         const std::string type = *typed ? std::string("type ") + typed + "\n" : "";
-        run_headless(dir, std::string(GAME_THEN_SAVE) + type + "key enter\nwait 2\nshot refused.png\nkey z\nwait 2\n"
-                                                               "shot again.png\nkey esc\nwait 2\n");
+        run_headless(dir, std::string(GAME_THEN_SAVE) + type +
+                              "key enter\nwait 2\nshot refused.png\nkey z\nwait 2\n"
+                              "shot again.png\nkey esc\nwait 2\n");
         const Png refused = read_png(dir.path / "refused.png");
         EXPECT_TRUE(shows_text(refused, 105, 109, " Invalid Filename  ", 9)) << typed;
         EXPECT_TRUE(shows_text(refused, 115, 117, " Can not open file ", 10)) << typed;
@@ -80,8 +83,8 @@ TEST(SavePlayback, NamesThatAreNotPlainFileNamesAreRefused) {
         EXPECT_TRUE(qfr_files(dir).empty()) << typed;
         for (const auto& entry : fs::directory_iterator(dir.path)) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == "quarfal.dat" || name == "script.txt" || name == "record.dat" || name == "refused.png" ||
-                        name == "again.png")
+            EXPECT_TRUE(name == "quarfal.dat" || name == "script.txt" || name == "record.dat" ||
+                        name == "refused.png" || name == "again.png")
                 << typed << " made " << name;
         }
     }
@@ -90,9 +93,10 @@ TEST(SavePlayback, NamesThatAreNotPlainFileNamesAreRefused) {
 TEST(SavePlayback, AnExistingFileIsReplacedOnlyAfterYes) {
     const GameDir dir = make_game_dir();
     write_file(dir.path / "game1.qfr", {1, 2, 3});
-    run_headless(dir, std::string(GAME_THEN_SAVE) +
-                          "type game1\nkey enter\nwait 2\nshot exists.png\nkey x\nwait 2\nshot still.png\nkey N\nwait 2\n"
-                          "shot new.png\ntype game1\nkey enter\nwait 2\nkey Y\nwait 2\n");
+    run_headless(dir,
+                 std::string(GAME_THEN_SAVE) +
+                     "type game1\nkey enter\nwait 2\nshot exists.png\nkey x\nwait 2\nshot still.png\nkey N\nwait 2\n"
+                     "shot new.png\ntype game1\nkey enter\nwait 2\nkey Y\nwait 2\n");
     for (const char* shot : {"exists.png", "still.png"}) {
         const Png question = read_png(dir.path / shot);
         EXPECT_TRUE(shows_text(question, 105, 109, " File already exists ", 9)) << shot;
@@ -106,8 +110,9 @@ TEST(SavePlayback, AnExistingFileIsReplacedOnlyAfterYes) {
 TEST(SavePlayback, NoAsksForAnotherNameAndLeavesTheOldFile) {
     const GameDir dir = make_game_dir();
     write_file(dir.path / "game1.qfr", {1, 2, 3});
-    run_headless(dir, std::string(GAME_THEN_SAVE) + "type game1\nkey enter\nwait 2\nkey n\nwait 2\ntype game2\n"
-                                                    "key enter\nwait 2\n");
+    run_headless(dir, std::string(GAME_THEN_SAVE) +
+                          "type game1\nkey enter\nwait 2\nkey n\nwait 2\ntype game2\n"
+                          "key enter\nwait 2\n");
     EXPECT_EQ(read_file(dir.path / "game1.qfr"), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(read_file(dir.path / "game2.qfr").size(), 129u + 200 + 6 + 3 + 1);
 }
@@ -205,7 +210,8 @@ TEST(SavePlayback, YesReplacesOnlyTheFileItAskedAbout) {
         std::vector<const char*> present;
         const char* replaced;
     };
-    for (const Case& c : {Case{{"GAME1.QFR", "Game1.qfr", "game1.qfr"}, "game1.qfr"}, Case{{"Game1.qfr"}, "Game1.qfr"}}) {
+    for (const Case& c :
+         {Case{{"GAME1.QFR", "Game1.qfr", "game1.qfr"}, "game1.qfr"}, Case{{"Game1.qfr"}, "Game1.qfr"}}) {
         SCOPED_TRACE(c.replaced);
         const GameDir dir = make_game_dir();
         for (const char* name : c.present) write_file(dir.path / name, bytes_of(name));

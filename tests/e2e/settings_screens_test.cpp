@@ -29,10 +29,10 @@ TEST(OptionsMenuScreen, ShowsTheDefaultValuesUnderTheBar) {
         int value_x;
         const char* value;
     } lines[] = {
-        {" (S)tarting level  : ", 131, "2"}, {" (P)review of next piece", 149, "(On)"},
-        {" (M)ode : ", 60, "Color"},         {" (N)umber of starting rows : ", 173, "0"},
+        {" (S)tarting level  : ", 131, "2"},   {" (P)review of next piece", 149, "(On)"},
+        {" (M)ode : ", 60, "Color"},           {" (N)umber of starting rows : ", 173, "0"},
         {" (B)ouncing pieces ", 119, "(Off)"}, {" (B)ombs ", 59, "(On)"},
-        {" (R)ecording", 87, "(On)"},        {" (R)edefine Keys", 0, ""},
+        {" (R)ecording", 87, "(On)"},          {" (R)edefine Keys", 0, ""},
         {" (Q)uit to the main menu", 0, ""},
     };
     for (int i = 0; i < 9; ++i) {
@@ -85,8 +85,8 @@ TEST(OptionsMenuScreen, ChangesReachTheSavedFileAndANewKeyShowsByName) {
     const GameDir dir = make_game_dir();
     const HeadlessRun run = run_headless(dir,
                                          "wait 2\nkey o\nkey enter\nwait 1\n"
-                                         "key b\nkey enter\n"                       // bouncing on
-                                         "key n\nkey enter\nkey up\nkey enter\n"    // four starting rows
+                                         "key b\nkey enter\n"                                   // bouncing on
+                                         "key n\nkey enter\nkey up\nkey enter\n"                // four starting rows
                                          "wait 1\nkey r\nkey r\nkey enter\nkey enter\nkey Z\n"  // Left is z
                                          "wait 1\nshot keys.png\nkey esc\nkey esc\n"
                                          "wait 1\nkey s\nkey enter\nwait 2\n");
@@ -94,8 +94,8 @@ TEST(OptionsMenuScreen, ChangesReachTheSavedFileAndANewKeyShowsByName) {
     EXPECT_TRUE(shows_text(read_png(dir.path / "keys.png"), 235, 110, "z", 13));
     const std::vector<std::uint8_t> saved = read_file(dir.path / "options.cfg");
     ASSERT_EQ(saved.size(), 90u);
-    EXPECT_EQ(saved[8], 4);    // starting rows
-    EXPECT_EQ(saved[10], 1);   // bouncing
+    EXPECT_EQ(saved[8], 4);     // starting rows
+    EXPECT_EQ(saved[10], 1);    // bouncing
     EXPECT_EQ(saved[18], 'z');  // the Left key, stored in lower case
     EXPECT_EQ(saved[19], 0);
 }
@@ -118,8 +118,7 @@ TEST(PieceSelectionScreen, OpensWithTheFrameOnTheFirstShapeAndTheDefaultBoxes) {
         EXPECT_EQ(shot.at(ox + 7, oy + 27), 15) << n;
         EXPECT_EQ(shot.at(ox + 17, oy + 32), 15) << n;
         const bool on = n != 8 && n != 11;  // entries 15 and 18 are off by default
-        if (on) EXPECT_EQ(shot.at(ox + 12, oy + 30), 9) << n;
-        else EXPECT_NE(shot.at(ox + 12, oy + 30), 9) << n;
+        EXPECT_EQ(shot.at(ox + 12, oy + 30) == 9, on) << n;
     }
 }
 
@@ -175,8 +174,9 @@ TEST(DimensionsScreenShot, AWidthThatDoesNotDivideAHundredNarrowsTheGrid) {
 
 TEST(DimensionsScreenShot, TheNewSizeIsSavedWithTheSettings) {
     const GameDir dir = make_game_dir();
-    EXPECT_EQ(run_headless(dir, "wait 2\nkey d\nkey enter\nwait 1\nkey right\nkey down\nkey q\n"
-                                "wait 1\nkey s\nkey enter\nwait 2\n")
+    EXPECT_EQ(run_headless(dir,
+                           "wait 2\nkey d\nkey enter\nwait 1\nkey right\nkey down\nkey q\n"
+                           "wait 1\nkey s\nkey enter\nwait 2\n")
                   .exit_status,
               0);
     const std::vector<std::uint8_t> saved = read_file(dir.path / "options.cfg");
