@@ -17,13 +17,20 @@ struct NamedKey {
 // A keypad with Num Lock off names its keys as the cursor keys, so the
 // browser gives them here too, as the PC's second set of cursor keys.
 constexpr NamedKey NAMED_KEYS[] = {
-    {"enter", "Enter", {KEY_ENTER, 0}},   {"esc", "Escape", {KEY_ESC, 0}},
-    {"tab", "Tab", {KEY_TAB, 0}},         {"backspace", "Backspace", {KEY_BACKSPACE, 0}},
-    {"space", " ", {KEY_SPACE, 0}},       {"up", "ArrowUp", {0, SCAN_UP}},
-    {"down", "ArrowDown", {0, SCAN_DOWN}}, {"left", "ArrowLeft", {0, SCAN_LEFT}},
-    {"right", "ArrowRight", {0, SCAN_RIGHT}}, {"home", "Home", {0, SCAN_HOME}},
-    {"end", "End", {0, SCAN_END}},        {"pgup", "PageUp", {0, SCAN_PGUP}},
-    {"pgdn", "PageDown", {0, SCAN_PGDN}}, {"ins", "Insert", {0, SCAN_INS}},
+    {"enter", "Enter", {KEY_ENTER, 0}},
+    {"esc", "Escape", {KEY_ESC, 0}},
+    {"tab", "Tab", {KEY_TAB, 0}},
+    {"backspace", "Backspace", {KEY_BACKSPACE, 0}},
+    {"space", " ", {KEY_SPACE, 0}},
+    {"up", "ArrowUp", {0, SCAN_UP}},
+    {"down", "ArrowDown", {0, SCAN_DOWN}},
+    {"left", "ArrowLeft", {0, SCAN_LEFT}},
+    {"right", "ArrowRight", {0, SCAN_RIGHT}},
+    {"home", "Home", {0, SCAN_HOME}},
+    {"end", "End", {0, SCAN_END}},
+    {"pgup", "PageUp", {0, SCAN_PGUP}},
+    {"pgdn", "PageDown", {0, SCAN_PGDN}},
+    {"ins", "Insert", {0, SCAN_INS}},
     {"del", "Delete", {0, SCAN_DEL}},
 };
 

@@ -50,9 +50,8 @@ bool matches(std::string_view pattern, std::string_view name) {
         return false;
     }
     if (name.empty()) return false;
-    const bool same = pattern.front() == '?' ||
-                      std::tolower(static_cast<unsigned char>(pattern.front())) ==
-                          std::tolower(static_cast<unsigned char>(name.front()));
+    const bool same = pattern.front() == '?' || std::tolower(static_cast<unsigned char>(pattern.front())) ==
+                                                    std::tolower(static_cast<unsigned char>(name.front()));
     return same && matches(pattern.substr(1), name.substr(1));
 }
 
@@ -96,8 +95,7 @@ std::string name_on_disk(int directory, std::string_view name) {
 // in the files directory.
 int directory_to_open(std::string_view name, std::string_view mode) {
     const FilePlaces& places = the_file_places();
-    if (mode == "rb" && !places.archive_name.empty() && name == places.archive_name)
-        return places.archive_directory;
+    if (mode == "rb" && !places.archive_name.empty() && name == places.archive_name) return places.archive_directory;
     return files_directory();
 }
 
@@ -138,13 +136,9 @@ std::size_t file_write(std::FILE* file, const void* bytes, std::size_t count) {
     return allowed ? std::fwrite(bytes, 1, allowed, file) : 0;
 }
 
-bool file_close(File& file) {
-    return file && std::fclose(file.release()) == 0;
-}
+bool file_close(File& file) { return file && std::fclose(file.release()) == 0; }
 
-bool file_seek(std::FILE* file, long offset) {
-    return file && offset >= 0 && std::fseek(file, offset, SEEK_SET) == 0;
-}
+bool file_seek(std::FILE* file, long offset) { return file && offset >= 0 && std::fseek(file, offset, SEEK_SET) == 0; }
 
 void file_rewind(std::FILE* file) {
     if (file) std::rewind(file);

@@ -35,8 +35,8 @@ bool encode_png(std::FILE* out, const PngLayout& layout, const std::uint8_t* row
         if (layout.palette) png_set_PLTE(png, info, layout.palette, 256);
         png_write_info(png, info);
         for (int y = 0; y < layout.height; ++y)
-            png_write_row(png, const_cast<png_bytep>(rows + static_cast<std::size_t>(y / layout.row_repeats) *
-                                                                  layout.row_bytes));
+            png_write_row(
+                png, const_cast<png_bytep>(rows + static_cast<std::size_t>(y / layout.row_repeats) * layout.row_bytes));
         png_write_end(png, nullptr);
         ok = true;
     }
@@ -53,8 +53,7 @@ bool write_png(const std::string& path, const PngLayout& layout, const std::uint
     if (name.empty()) return false;
     const int directory = open(directory_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0) return false;
-    const bool written =
-        replace_file(directory, name, [&](std::FILE* out) { return encode_png(out, layout, rows); });
+    const bool written = replace_file(directory, name, [&](std::FILE* out) { return encode_png(out, layout, rows); });
     close(directory);
     return written;
 }
@@ -68,16 +67,14 @@ std::array<png_color, 256> png_palette(const std::array<DacEntry, 256>& palette)
 
 }  // namespace
 
-bool write_indexed_png(const std::string& path,
-                       const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
+bool write_indexed_png(const std::string& path, const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
                        const std::array<DacEntry, 256>& palette) {
     const std::array<png_color, 256> colours = png_palette(palette);
     return write_png(path, {VIDEO_WIDTH, VIDEO_HEIGHT, PNG_COLOR_TYPE_PALETTE, VIDEO_WIDTH, colours.data()},
                      pixels.data());
 }
 
-bool write_indexed_png_4_by_3(const std::string& path,
-                              const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
+bool write_indexed_png_4_by_3(const std::string& path, const std::array<std::uint8_t, VIDEO_BYTES>& pixels,
                               const std::array<DacEntry, 256>& palette) {
     constexpr int ACROSS = SCREENSHOT_WIDTH / VIDEO_WIDTH, DOWN = SCREENSHOT_HEIGHT / VIDEO_HEIGHT;
     static_assert(ACROSS * VIDEO_WIDTH == SCREENSHOT_WIDTH && DOWN * VIDEO_HEIGHT == SCREENSHOT_HEIGHT);
@@ -86,9 +83,9 @@ bool write_indexed_png_4_by_3(const std::string& path,
     for (std::size_t i = 0; i < pixels.size(); ++i)
         std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(i * ACROSS), ACROSS, pixels[i]);
     const std::array<png_color, 256> colours = png_palette(palette);
-    return write_png(path, {SCREENSHOT_WIDTH, SCREENSHOT_HEIGHT, PNG_COLOR_TYPE_PALETTE, SCREENSHOT_WIDTH,
-                            colours.data(), DOWN},
-                     rows.data());
+    return write_png(
+        path, {SCREENSHOT_WIDTH, SCREENSHOT_HEIGHT, PNG_COLOR_TYPE_PALETTE, SCREENSHOT_WIDTH, colours.data(), DOWN},
+        rows.data());
 }
 
 bool write_rgba_png(const std::string& path, int width, int height, std::span<const std::uint8_t> rgba) {

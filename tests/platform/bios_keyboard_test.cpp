@@ -15,10 +15,9 @@ struct BrowserKeyCase {
 
 TEST(BiosKeyboard, BrowserKeysBecomeBiosCodes) {
     const BrowserKeyCase cases[] = {
-        {"a", 'a', 0},     {"Q", 'Q', 0},          {"#", '#', 0},         {" ", ' ', 0},
-        {"~", '~', 0},     {"Enter", 13, 0},        {"Escape", 27, 0},     {"Backspace", 8, 0},
-        {"Tab", 9, 0},     {"ArrowUp", 0, 0x48},    {"ArrowLeft", 0, 0x4B}, {"PageDown", 0, 0x51},
-        {"Delete", 0, 0x53}, {"F1", 0, 0x3B},       {"F10", 0, 0x44},
+        {"a", 'a', 0},          {"Q", 'Q', 0},         {"#", '#', 0},       {" ", ' ', 0},   {"~", '~', 0},
+        {"Enter", 13, 0},       {"Escape", 27, 0},     {"Backspace", 8, 0}, {"Tab", 9, 0},   {"ArrowUp", 0, 0x48},
+        {"ArrowLeft", 0, 0x4B}, {"PageDown", 0, 0x51}, {"Delete", 0, 0x53}, {"F1", 0, 0x3B}, {"F10", 0, 0x44},
     };
     for (const BrowserKeyCase& c : cases) {
         const auto key = platform::bios_key_for_browser_key(c.key);
@@ -32,8 +31,8 @@ TEST(BiosKeyboard, BrowserKeysBecomeBiosCodes) {
 
 TEST(BiosKeyboard, ScriptNamesAndBrowserNamesMeetInOneTable) {
     const std::pair<const char*, const char*> same[] = {
-        {"enter", "Enter"}, {"esc", "Escape"}, {"up", "ArrowUp"}, {"home", "Home"}, {"ins", "Insert"},
-        {"f7", "F7"},       {"space", " "},    {"x", "x"},
+        {"enter", "Enter"}, {"esc", "Escape"}, {"up", "ArrowUp"}, {"home", "Home"},
+        {"ins", "Insert"},  {"f7", "F7"},      {"space", " "},    {"x", "x"},
     };
     for (const auto& [script, browser] : same) {
         const auto a = platform::bios_key_for_script_name(script), b = platform::bios_key_for_browser_key(browser);

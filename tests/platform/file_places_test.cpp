@@ -126,8 +126,7 @@ TEST_F(FilePlaces, InstalledTheArchiveComesFromTheDataAndEverythingElseFromThePl
     platform::reset_file_places();
     choose(at_home());
     EXPECT_EQ(read_game_file("game1.qfr"), "recording");
-    EXPECT_EQ(fs::status(player).permissions() & fs::perms::group_all,
-              fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(fs::status(player).permissions() & fs::perms::group_all, fs::perms::group_read | fs::perms::group_exec);
 }
 
 TEST_F(FilePlaces, XdgDataHomeIsMadeWholeWhenMissing) {
@@ -150,8 +149,7 @@ TEST_F(FilePlaces, APlayersDirectoryThatCannotBeHadFailsEveryFileOfThePlayer) {
         const char* problem_starts;
     };
     const Case cases[] = {
-        {"XDG_DATA_HOME is a file", {home_.string(), (root_ / "a-file").string(), "", ""},
-         "Not a directory"},
+        {"XDG_DATA_HOME is a file", {home_.string(), (root_ / "a-file").string(), "", ""}, "Not a directory"},
         {"a home that does not exist", {(root_ / "gone").string(), "", "", ""}, "No such file or directory"},
         {"a home that is a file", {(root_ / "a-file").string(), "", "", ""}, "Not a directory"},
         {"no home at all", {"", "", "", ""}, "neither XDG_DATA_HOME nor HOME"},
@@ -208,11 +206,11 @@ TEST_F(FilePlaces, ScreenshotsGoToTheDesktopsPicturesDirectory) {
         {"user-dirs.dirs", at_home(), pictures},
         {"XDG_PICTURES_DIR first", {home_.string(), "", "", root_.string()}, root_},
         {"XDG_CONFIG_HOME without the file", {home_.string(), "", (root_ / "config").string(), ""}, {}},
-        {"a pictures directory that does not exist", {(root_ / "gone").string(), "", (home_ / ".config").string(), ""},
+        {"a pictures directory that does not exist",
+         {(root_ / "gone").string(), "", (home_ / ".config").string(), ""},
          {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::pictures_directory(c.environment), c.expected.string()) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(platform::pictures_directory(c.environment), c.expected.string()) << c.name;
 
     choose(at_home());
     EXPECT_EQ(platform::next_screenshot_name(), (pictures / "quarryfall0001.png").string());
