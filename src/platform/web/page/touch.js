@@ -22,7 +22,7 @@
   const GAME_RIGHT = [
     [['keyboard', '\u2328', 'The phone\u2019s keyboard']],
     [['up', '\u21bb', 'Rotate']],
-    [['down', '\u2913', 'Drop'], ['oneDown', '\u2193', 'One down']],
+    [['down', '\u2913', 'Drop'], ['oneDown', '\u2193' + '1', 'One down']],
   ];
   const MENU_LEFT = [
     [['up', '\u25b2', 'Up']],
@@ -84,6 +84,8 @@
                         grid-template-rows: auto auto minmax(0, 1fr);
                         grid-template-areas: "bar bar" "stage stage" "left right"; }
       html.touch #stage { width: var(--safe-w); height: min(var(--safe-w) * 3 / 4, var(--safe-h) - 180px); }
+      /* Within a thumb's reach of a phone held in one hand. */
+      html.touch #touch-left, html.touch #touch-right { justify-content: flex-end; padding-bottom: 24px; }
     }
     @media (orientation: landscape) {
       html.touch body { grid-template-columns: minmax(0, 1fr) auto minmax(0, 1fr);
