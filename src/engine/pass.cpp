@@ -1,5 +1,7 @@
 #include "engine/pass.h"
 
+#include <algorithm>
+
 #include "engine/bombs.h"
 #include "engine/bounce.h"
 
@@ -189,6 +191,13 @@ bool gravity_due(Game& game, std::uint32_t now) {
     game.pending_step = STEP_FALL;
     game.fall_timer = now;
     return true;
+}
+
+std::uint32_t next_step_tick(const Game& game) {
+    // Gravity does not act on a bouncing piece; the bounce clock acts only on one.
+    if (bounce_under_way(game.piece))
+        return game.bounce_timer + static_cast<std::uint32_t>(std::max<int>(game.bounce_interval, 0));
+    return game.fall_timer + static_cast<std::uint32_t>(std::max<int>(game.fall_delay, 0));
 }
 
 // ---- Keys -------------------------------------------------------------------------

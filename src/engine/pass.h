@@ -70,6 +70,9 @@ void finish_pass(Game& game);
 
 // The gravity test of the wait: true when a fall step became due.
 bool gravity_due(Game& game, std::uint32_t now);
+// The tick from which the wait's gravity test or bounce clock can end the
+// wait: before it, only a key can.
+std::uint32_t next_step_tick(const Game& game);
 
 // ---- Keys -----------------------------------------------------------------------
 

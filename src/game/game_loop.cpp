@@ -78,6 +78,7 @@ void wait_phase(Game& game) {
         const std::uint32_t now = platform::tick_count();
         if (gravity_due(game, now)) return;
         if (bounce_clock(game, now)) return;
+        platform::nothing_due_before(next_step_tick(game));
         if (platform::key_waiting()) return;
     }
 }

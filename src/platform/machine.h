@@ -4,6 +4,7 @@
 // Game code never includes this header.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform.h"
@@ -60,7 +61,27 @@ InjectedFaults& the_injected_faults();
 // see changes, so the back-end may then wait for the next tick or a key.
 bool poll_finds_nothing_new(std::uint32_t tick, bool key_ready);
 
-// Forget the last polls (after a key arrives or time jumps).
+// Forget the last polls (after a key arrives or is taken, or time jumps);
+// that ends the program's promise too.
 void reset_poll_watch();
+
+// A key arrived or was taken: the program's promise ends.
+void end_promise();
+
+// The tick the program's promise (nothing_due_before) names, while it is in
+// force: no key since it was made, and the tick count, as the last poll saw
+// it, not yet there and not yet past midnight.
+std::optional<std::uint32_t> promised_tick();
+
+// A promise the program broke: a poll saw the picture change while the
+// promise was in force and a poll after the promise had seen the picture
+// already. A back-end that slept on it would have shown the change late.
+struct BrokenPromise {
+    std::uint32_t promised_tick = 0;  // nothing was to change before it
+    std::uint32_t changed_at = 0;     // the tick at which the picture changed
+};
+// The first promise broken since the process started; empty while every
+// one was kept. A broken promise is dropped.
+std::optional<BrokenPromise> broken_promise();
 
 }  // namespace platform

@@ -151,6 +151,20 @@ std::uint32_t seconds_of_day();
 // Waits for the given number of milliseconds.
 void delay_ms(unsigned milliseconds);
 
+// ---- Giving the time slice away -------------------------------------------
+
+// A DOS program that only polls may give its time slice away (INT 2Fh
+// AX=1680h under a multitasker); this call says for how long. The program
+// promises that, unless a key arrives, nothing it shows or does changes
+// before the tick count reaches `tick` (counted as tick_count counts; a tick
+// past the last of the day means midnight, where the count starts again at
+// 0). The waits that follow may then sleep until that tick, midnight or a
+// key instead of waking at every tick; the program polls on as before and
+// sees every tick it waits for on time. A key (waiting or read) ends the
+// promise, and so do the tick and midnight; a new call replaces it, and
+// calling again with the same tick only renews it. A back-end may ignore it.
+void nothing_due_before(std::uint32_t tick);
+
 // ---- PC speaker -------------------------------------------------------------
 
 // A square-wave tone at the given frequency; 0 turns the speaker off.

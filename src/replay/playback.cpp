@@ -416,6 +416,14 @@ bool waiting_for_the_piece(PlaybackState state) {
            state == PlaybackState::LAST_PIECE;
 }
 
+// The tick from which the wait can end without a key: the recorded key's
+// delay at its position, else the piece's next fall or bounce step.
+std::uint32_t next_event_tick(const Playback& pb) {
+    if (pb.state == PlaybackState::AT_POSITION)
+        return pb.position_tick + static_cast<std::uint32_t>(std::max<int>(pb.key_delay, 0));
+    return next_step_tick(pb.game);
+}
+
 void wait_for_event(Playback& pb) {
     Game& game = pb.game;
     for (;;) {
@@ -431,6 +439,7 @@ void wait_for_event(Playback& pb) {
         }
         if (waiting_for_the_piece(pb.state) && bounce_clock(game, now)) return;
         if (pb.state == PlaybackState::SPAWN_DUE) return;
+        platform::nothing_due_before(next_event_tick(pb));
     }
 }
 

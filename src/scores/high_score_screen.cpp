@@ -64,6 +64,7 @@ void pulse_frame_until_key() {
             platform::set_dac_entry(FRAME_ENTRY, SCORE_FRAME_PULSE[pulse]);
             step_time = now;
         }
+        platform::nothing_due_before(step_time + PULSE_TICKS);
     }
 }
 

@@ -68,6 +68,7 @@ InputKey wait_with_cursor(InputField& field) {
             else
                 hide();
         }
+        platform::nothing_due_before(last_change + CURSOR_TICKS);
         if (platform::key_waiting()) break;
     }
     const InputKey key = platform::read_whole_key();

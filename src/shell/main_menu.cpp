@@ -85,12 +85,14 @@ void draw_menu(MainMenu& menu) {
 void rotate_menu_colours(MainMenu& menu) {
     const std::uint32_t now = platform::tick_count();
     if (now < menu.palette_step_time) menu.palette_step_time = now;  // midnight
-    if (now - menu.palette_step_time < MENU_CYCLE_TICKS) return;
-    const platform::DacEntry first = platform::get_dac_entry(MENU_CYCLE_ENTRIES[0]);
-    for (int k = 5; k >= 1; --k)
-        platform::set_dac_entry(MENU_CYCLE_ENTRIES[(k + 1) % 6], platform::get_dac_entry(MENU_CYCLE_ENTRIES[k]));
-    platform::set_dac_entry(MENU_CYCLE_ENTRIES[1], first);
-    menu.palette_step_time = now;
+    if (now - menu.palette_step_time >= MENU_CYCLE_TICKS) {
+        const platform::DacEntry first = platform::get_dac_entry(MENU_CYCLE_ENTRIES[0]);
+        for (int k = 5; k >= 1; --k)
+            platform::set_dac_entry(MENU_CYCLE_ENTRIES[(k + 1) % 6], platform::get_dac_entry(MENU_CYCLE_ENTRIES[k]));
+        platform::set_dac_entry(MENU_CYCLE_ENTRIES[1], first);
+        menu.palette_step_time = now;
+    }
+    platform::nothing_due_before(menu.palette_step_time + MENU_CYCLE_TICKS);
 }
 
 void wait_for_key(MainMenu& menu) {

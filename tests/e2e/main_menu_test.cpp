@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "fuzz/in_process.h"
+#include "platform/machine.h"
 #include "support/headless_run.h"
 #include "support/settings_file.h"
 
@@ -35,6 +39,20 @@ std::vector<int> bar_after_each(const GameDir& dir, const std::string& prefix, c
         items.push_back(bar_item(read_png(dir.path / name)));
     }
     return items;
+}
+
+// While it waits for a key the menu tells the machine that nothing changes
+// before its next colour step (every four ticks from the start), so that
+// the machine may sleep until then.
+TEST(MainMenu, ItsWaitPromisesNothingBeforeTheNextColourStep) {
+    const GameDir dir = make_game_dir();
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    for (const auto& [ticks, promised] : {std::pair{3, 4u}, std::pair{9, 12u}, std::pair{12, 16u}}) {
+        fuzzing::run_program(fuzzing::parse_key_script("wait " + std::to_string(ticks) + "\n"));
+        EXPECT_EQ(platform::promised_tick(), promised) << "after " << ticks << " ticks";
+    }
+    std::filesystem::current_path(previous);
 }
 
 TEST(MainMenu, ArrowsStepOverSavePlaybackUntilAGameWasRecordedAndWrapAround) {

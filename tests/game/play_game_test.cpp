@@ -6,6 +6,7 @@
 
 #include "game/game_fixture.h"
 #include "game/game_loop.h"
+#include "platform/machine.h"
 #include "support/temp_cwd.h"
 
 namespace {
@@ -52,6 +53,20 @@ TEST_F(PlayGameTest, GravityAtTheDefaultLevelStepsEveryFifteenTicks) {
     for (const Case& c : cases) {
         EXPECT_FALSE(run_game("wait " + std::to_string(c.ticks) + "\n"));
         EXPECT_EQ(top_block_row(), c.row) << "after " << c.ticks << " ticks";
+    }
+}
+
+// The wait tells the machine that nothing happens before the next fall step
+// unless a key comes, so that the machine may sleep until then.
+TEST_F(PlayGameTest, TheWaitPromisesNothingBeforeTheNextFallStep) {
+    struct Case {
+        int ticks;
+        std::uint32_t promised;
+    };
+    const Case cases[] = {{7, 15}, {20, 30}, {44, 45}};
+    for (const Case& c : cases) {
+        EXPECT_FALSE(run_game("wait " + std::to_string(c.ticks) + "\n"));
+        EXPECT_EQ(platform::promised_tick(), c.promised) << "after " << c.ticks << " ticks";
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/machine.h"
 #include "platform/platform.h"
 
 namespace {
@@ -139,6 +140,64 @@ TEST(HeadlessMachine, TheClockStartsAtTheScriptTimeAndWrapsAtMidnight) {
     }
     EXPECT_LT(platform::tick_count(), 20u);
     EXPECT_EQ(platform::seconds_of_day(), 0u);
+}
+
+// A promise (nothing_due_before) is the program's word, not the clock's: the
+// headless clock runs tick by tick through it, as without one.
+TEST(HeadlessMachine, APromiseLeavesTheClockRunningTickByTick) {
+    for (const bool promised : {false, true}) {
+        start("wait 100\n");
+        std::uint32_t seen = platform::tick_count(), steps = 0;
+        while (seen < 30) {
+            if (promised) platform::nothing_due_before(30);
+            const std::uint32_t now = platform::tick_count();
+            steps += now != seen;
+            EXPECT_LE(now, seen + 1) << (promised ? "promised" : "not promised");
+            seen = now;
+        }
+        EXPECT_EQ(steps, 30u);
+        EXPECT_EQ(headless::virtual_time(), 30u * 65536);
+    }
+}
+
+TEST(HeadlessMachine, APromiseEndsWithAKeyItsTickOrMidnight) {
+    struct Case {
+        const char* script;
+        std::uint32_t promised;   // ticks after the start
+        std::uint32_t polled_to;  // ticks after the start
+        bool in_force;
+    };
+    const Case cases[] = {
+        {"wait 20\n", 10, 9, true},
+        {"wait 20\n", 10, 10, false},
+        {"wait 5\nkey a\nwait 20\n", 10, 6, false},
+        {"time 23:59:59\nwait 40\n", 30, 25, false},  // midnight comes first
+    };
+    for (const Case& c : cases) {
+        start(c.script);
+        const std::uint32_t start_tick = platform::tick_count();
+        platform::nothing_due_before(start_tick + c.promised);
+        const std::uint32_t end = (start_tick + c.polled_to) % platform::TICKS_PER_DAY;
+        while (platform::tick_count() != end) {
+        }
+        platform::key_waiting();  // a poll that sees that tick
+        EXPECT_EQ(platform::promised_tick().has_value(), c.in_force) << c.script << " to " << c.polled_to;
+    }
+}
+
+// A picture that changes before the promised tick would be shown late by a
+// machine that slept on the promise: the headless run ends on it.
+TEST(HeadlessMachineDeathTest, APictureChangedBeforeThePromisedTickEndsTheRun) {
+    EXPECT_DEATH(
+        {
+            start("wait 50\n");
+            platform::set_video_mode(platform::MODE_GRAPHICS);
+            platform::nothing_due_before(10);
+            while (platform::tick_count() < 3) platform::key_waiting();
+            platform::video_memory()[0] = 5;
+            platform::key_waiting();
+        },
+        "promised no change before tick 10, and its picture changed at tick 3");
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ void save_shot(const ScriptCommand& shot) {
 void carry_out(const ScriptCommand& command) {
     switch (command.kind) {
         case CommandKind::KEY:
+            platform::end_promise();
             // Keys given at one moment are typed as fast as the program
             // takes them; none is lost to a full buffer.
             if (!the_machine().typed_ahead.empty() || !platform::type_ahead_push(the_machine().type_ahead, command.key))
@@ -156,13 +157,29 @@ using namespace headless;
 
 namespace {
 
+// A program that changes its picture before the tick it promised would show
+// the change late on a machine that slept on the promise: that is a fault of
+// the program, and the run ends on it as on a failed check.
+void stop_on_broken_promise() {
+    const std::optional<BrokenPromise> broken = broken_promise();
+    if (!broken) return;
+    std::fprintf(stderr,
+                 "quarryfall-headless: the program promised no change before tick %u, and its picture changed "
+                 "at tick %u\n",
+                 static_cast<unsigned>(broken->promised_tick), static_cast<unsigned>(broken->changed_at));
+    std::fflush(stdout);
+    std::abort();
+}
+
 // A key test or a clock read: when the program sees nothing new, it is only
-// waiting, and time runs on to the next tick.
+// waiting, and time runs on to the next tick. The program's promise
+// (nothing_due_before) leaves the clock as it is: time runs tick by tick,
+// as it would without one.
 void poll() {
     run_due_commands();
-    if (poll_finds_nothing_new(current_tick(), key_ready()) ||
-        ++the_machine().polls_at_this_time > POLLS_BEFORE_TIME_MOVES)
-        pass_time_to_next_tick();
+    const bool nothing_new = poll_finds_nothing_new(current_tick(), key_ready());
+    stop_on_broken_promise();
+    if (nothing_new || ++the_machine().polls_at_this_time > POLLS_BEFORE_TIME_MOVES) pass_time_to_next_tick();
 }
 
 }  // namespace
@@ -178,6 +195,7 @@ std::uint8_t read_key() {
         run_due_commands();
         pass_time_until_key();
     }
+    end_promise();
     const std::uint8_t byte = type_ahead_take_byte(m.type_ahead);
     // A key taken makes room for one the script typed meanwhile.
     while (!m.typed_ahead.empty() && type_ahead_push(m.type_ahead, m.typed_ahead.front())) m.typed_ahead.pop_front();
