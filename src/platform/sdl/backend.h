@@ -53,6 +53,9 @@ struct ClockReading {
     int milliseconds_to_next_tick = 1; // at least 1
 };
 ClockReading read_clock();
+// Milliseconds (at least 1) until the given tick of today starts; a tick
+// past the last of the day means midnight.
+int milliseconds_until_tick(std::uint32_t tick);
 
 // ---- keyboard.cpp: the type-ahead buffer ------------------------------------
 

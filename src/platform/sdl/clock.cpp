@@ -42,4 +42,12 @@ ClockReading read_clock() {
     return reading;
 }
 
+int milliseconds_until_tick(std::uint32_t tick) {
+    const std::uint64_t now = microseconds_of_day();
+    const std::uint64_t start =
+        tick < TICKS_PER_DAY ? microseconds_at(std::uint64_t{tick} * CYCLES_PER_TICK) : 86400 * MICROSECONDS;
+    if (start <= now) return 1;
+    return static_cast<int>(std::min<std::uint64_t>((start - now + 999) / 1000, 86400 * 1000));
+}
+
 }  // namespace platform::sdl

@@ -3,11 +3,14 @@
 // DOS; each call first takes in the window's events, brings the window up to
 // date and honours a Ctrl-Break. When the program polls again and finds
 // nothing new, nothing it can see will change before the next clock tick or
-// an input event, so the call sleeps until then: an idle game wakes about
-// eighteen times a second instead of spinning a core.
+// an input event, so the call sleeps until then; and when the program has
+// promised that nothing changes before a later tick (nothing_due_before),
+// until that tick: the menu wakes for its colour steps, a game for its fall
+// steps, instead of at every tick.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "backend.h"
 
@@ -17,7 +20,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The longest sleep between two looks at the Ctrl-Break flag: a Ctrl+C in
-// the terminal raises it but need not wake SDL's event wait.
+// the terminal raises it but need not wake SDL's event wait; nor does a pad
+// plugged in, which SDL finds when it is next asked for events.
 constexpr int LONGEST_SLEEP_MS = 250;
 
 // The window opens when something must be shown: the graphics picture, or
@@ -51,13 +55,23 @@ void wait_a_while(int limit_ms, bool waiting_for_key) {
     service_machine(waiting_for_key);
 }
 
+// How long a program that found nothing new has nothing to do: until the
+// next tick, or the tick it promised (looking at the Ctrl-Break flag and the
+// pads' comings and goings on the way).
+int milliseconds_of_nothing(const sdl::ClockReading& clock) {
+    const std::optional<std::uint32_t> promised = promised_tick();
+    if (!promised) return clock.milliseconds_to_next_tick;
+    return std::max(clock.milliseconds_to_next_tick,
+                    std::min(LONGEST_SLEEP_MS, sdl::milliseconds_until_tick(*promised)));
+}
+
 }  // namespace
 
 bool key_waiting() {
     service_machine(true);
     const sdl::ClockReading clock = sdl::read_clock();
     if (poll_finds_nothing_new(clock.tick, sdl::type_ahead_holds_key()))
-        wait_a_while(clock.milliseconds_to_next_tick, true);
+        wait_a_while(milliseconds_of_nothing(clock), true);
     // "No key" must hold for every key press already sent to us: a program
     // that empties the type-ahead (read while a key waits) would otherwise
     // find the last presses of a burst at its next read.
@@ -75,7 +89,7 @@ std::uint32_t tick_count() {
     service_machine(false);
     sdl::ClockReading clock = sdl::read_clock();
     if (poll_finds_nothing_new(clock.tick, sdl::type_ahead_holds_key())) {
-        wait_a_while(clock.milliseconds_to_next_tick, false);
+        wait_a_while(milliseconds_of_nothing(clock), false);
         clock = sdl::read_clock();
     }
     return clock.tick;
