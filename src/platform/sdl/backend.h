@@ -121,6 +121,9 @@ bool window_is_open();
 bool open_window();
 void close_window();
 void toggle_fullscreen();
+// The window system may have changed the window (any window event): its
+// real size is asked again before the next picture.
+void forget_window_size();
 // The graphics card lost every texture (a driver reset): make them anew.
 void forget_textures();
 // The shortest time between two presents: one refresh of the display.

@@ -47,6 +47,7 @@ bool handle_window_key(const SDL_KeyboardEvent& event) {
 }
 
 void handle_window_event(const SDL_WindowEvent& event) {
+    forget_window_size();
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE: note_break(); break;
     case SDL_WINDOWEVENT_EXPOSED:

@@ -20,6 +20,7 @@
 // fullscreen, yet SDL takes the window to be as large as the display.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "backend.h"
@@ -42,11 +43,19 @@ struct Window {
     SDL_Rect drawn_box{};              // ... and where the picture went
     int refresh_ms = 16;
     bool no_display = false;  // SDL video could not start; do not retry
+    // The window's real size as last asked of the window system; asking
+    // costs a round trip to the X server, and so a wake, at every picture.
+    std::optional<SDL_Point> real_size;
 };
 
 Window& the_window() {
     static Window window;
     return window;
+}
+
+SDL_Point real_size(Window& w) {
+    if (!w.real_size) w.real_size = drawable_size(w.window.get());
+    return *w.real_size;
 }
 
 // Without a display SDL falls back to drivers that draw nowhere; a player
@@ -145,7 +154,7 @@ SDL_Texture* enlarged_texture(Window& w, const SDL_Rect& box) {
 void show_with_card(Window& w, std::span<const std::uint32_t> pixels, int width, int height) {
     int output_width = 0, output_height = 0;
     SDL_GetRendererOutputSize(w.renderer.get(), &output_width, &output_height);
-    const SDL_Point real = drawable_size(w.window.get());
+    const SDL_Point real = real_size(w);
     const int shown_height = std::min(real.y, output_height);
     SDL_Rect box = letterbox(std::min(real.x, output_width), shown_height);
     // Rows SDL believes in but the window lacks are cut off at its top.
@@ -184,7 +193,7 @@ void show_on_cpu(Window& w, std::span<const std::uint32_t> pixels, int width, in
                  SDL_Rect changed) {
     SDL_Surface* surface = SDL_GetWindowSurface(w.window.get());  // as large as SDL believes
     if (!surface) return;
-    const SDL_Point real = drawable_size(w.window.get());
+    const SDL_Point real = real_size(w);
     const SDL_Rect box = letterbox(std::min(real.x, surface->w), std::min(real.y, surface->h));
     if (box.w <= 0 || box.h <= 0) return;
     const bool maps_fit = w.mapped_width == width && w.mapped_height == height &&
@@ -307,6 +316,7 @@ void close_window() {
     w.window.reset();
     w.rows_from_bottom = false;
     w.drawn_pixels = nullptr;
+    w.real_size.reset();
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -318,8 +328,11 @@ void toggle_fullscreen() {
     SDL_SetWindowFullscreen(w.window.get(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     // The mouse has no use in the game; keep it off a fullscreen picture.
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+    forget_window_size();
     mark_screen_stale();
 }
+
+void forget_window_size() { the_window().real_size.reset(); }
 
 void use_gpu_renderer(bool wanted) { the_window().gpu_wanted = wanted; }
 
