@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -133,6 +134,26 @@ int refresh_interval_ms();
 // before, unless the window has lost that one.
 void show_picture(std::span<const std::uint32_t> pixels, int width, int height,
                   const SDL_Rect& changed);
+
+// ---- shared_pixels.cpp: the window's pixels shared with the X server -------------
+
+// Pixels the X server reads straight from our memory, 32 bits each with red,
+// green and blue in the low three bytes.
+struct SharedPixels {
+    std::uint32_t* pixels = nullptr;
+    int width = 0, height = 0;
+    int pitch = 0;       // in pixels
+    bool fresh = false;  // made just now: holds nothing yet
+};
+// The window's shared pixels at the given size (made anew when the size
+// changes); none when the window is not on an X server that shares memory
+// with us, such as one on another machine: then SDL's window surface serves.
+std::optional<SharedPixels> shared_pixels(SDL_Window* window, int width, int height);
+// Hands the part of the pixels to the X server for the window, awaiting no
+// answer.
+void show_shared_pixels(const SDL_Rect& part);
+// Lets go of them (before the window goes).
+void drop_shared_pixels();
 
 // ---- drawable.cpp: the window's real size, the X server's errors -------------------
 
