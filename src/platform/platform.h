@@ -13,7 +13,8 @@
 // under DOS. A back-end may let time pass (or sleep) inside any call that is a
 // wait: key_waiting, read_key, tick_count, seconds_of_day and delay_ms. Video
 // memory and the palette written before such a call are on the display by the
-// time it returns.
+// time it returns. A loop that knows when its picture next changes says so
+// (nothing_due_before), and the waits may sleep until then.
 #pragma once
 
 #include <array>
