@@ -154,6 +154,8 @@ std::optional<SharedPixels> shared_pixels(SDL_Window* window, int width, int hei
 void show_shared_pixels(const SDL_Rect& part);
 // Lets go of them (before the window goes).
 void drop_shared_pixels();
+// The window's pixels are shared with the X server.
+bool window_pixels_shared();
 
 // ---- drawable.cpp: the window's real size, the X server's errors -------------------
 

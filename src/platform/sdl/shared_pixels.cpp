@@ -138,6 +138,8 @@ void show_shared_pixels(const SDL_Rect& part) {
     XFlush(s.display);
 }
 
+bool window_pixels_shared() { return the_shared_pixels().image != nullptr; }
+
 void drop_shared_pixels() {
     Shared& s = the_shared_pixels();
     free_image(s);

@@ -90,41 +90,69 @@ void expect_whole_picture(::Display* x, ::Window window, const char* when) {
     XDestroyImage(image);
 }
 
+// A colour that only the top-left block uses changes: that part of the
+// window follows, the rest stays.
+void expect_changed_corner(::Display* x, ::Window window) {
+    platform::set_dac_entry(TOP_LEFT, {63, 63, 63});
+    settle();
+    XSync(x, False);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(x, window, &attributes));
+    XImage* image = XGetImage(x, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const Box box = letterbox_of(attributes.width, attributes.height);
+    EXPECT_EQ(XGetPixel(image, box.x, box.y) & 0xFFFFFF, 0xFFFFFFul) << "the changed block";
+    EXPECT_EQ(XGetPixel(image, box.x + box.w / 2, box.y + box.h / 2) & 0xFFFFFF, RED) << "the rest";
+    XDestroyImage(image);
+    platform::set_dac_entry(TOP_LEFT, {0, 0, 63});
+    settle();
+}
+
 TEST(SdlWindow, TheWholePictureShowsFullscreenAndBackAndAfterAResizeWithoutAWindowManager) {
-    XServer server;
-    if (!server.start()) GTEST_SKIP() << "needs Xvfb";
-    setenv("DISPLAY", server.display.c_str(), 1);
-    unsetenv("SDL_VIDEODRIVER");
-    ::Display* x = XOpenDisplay(server.display.c_str());
-    ASSERT_NE(x, nullptr) << server.display;
-    for (const bool gpu : {false, true}) {
-        SCOPED_TRACE(gpu ? "through the graphics card" : "into the window's pixels");
-        use_gpu_renderer(gpu);
-        draw_test_picture();
-        ASSERT_TRUE(open_window()) << SDL_GetError();
-        if (gpu && !SDL_GL_GetCurrentContext()) {
+    // Without the shared memory extension (a display on another machine) the
+    // pixels go through SDL's window surface instead.
+    for (const bool shared_memory : {true, false}) {
+        SCOPED_TRACE(shared_memory ? "X server sharing memory" : "X server without shared memory");
+        XServer server;
+        if (!server.start(shared_memory)) GTEST_SKIP() << "needs Xvfb";
+        setenv("DISPLAY", server.display.c_str(), 1);
+        unsetenv("SDL_VIDEODRIVER");
+        ::Display* x = XOpenDisplay(server.display.c_str());
+        ASSERT_NE(x, nullptr) << server.display;
+        int major = 0, minor = 0, first_error = 0;
+        EXPECT_EQ(XQueryExtension(x, "MIT-SHM", &major, &minor, &first_error), shared_memory);
+        for (const bool gpu : {false, true}) {
+            SCOPED_TRACE(gpu ? "through the graphics card" : "into the window's pixels");
+            use_gpu_renderer(gpu);
+            draw_test_picture();
+            ASSERT_TRUE(open_window()) << SDL_GetError();
+            if (gpu && !SDL_GL_GetCurrentContext()) {
+                close_window();
+                std::printf("no OpenGL on this X server: the graphics card's way is not tried\n");
+                continue;
+            }
+            settle();
+            const ::Window window = find_top_level(x, "Quarryfall");
+            ASSERT_NE(window, 0u);
+            expect_whole_picture(x, window, "windowed");
+            EXPECT_EQ(window_pixels_shared(), shared_memory && !gpu);
+            expect_changed_corner(x, window);
+            toggle_fullscreen();
+            settle();
+            expect_whole_picture(x, window, "fullscreen");
+            toggle_fullscreen();
+            settle();
+            expect_whole_picture(x, window, "back from fullscreen");
+            XResizeWindow(x, window, 800, 400);
+            XSync(x, False);
+            settle();
+            expect_whole_picture(x, window, "resized");
             close_window();
-            std::printf("no OpenGL on this X server: the graphics card's way is not tried\n");
-            continue;
         }
-        settle();
-        const ::Window window = find_top_level(x, "Quarryfall");
-        ASSERT_NE(window, 0u);
-        expect_whole_picture(x, window, "windowed");
-        toggle_fullscreen();
-        settle();
-        expect_whole_picture(x, window, "fullscreen");
-        toggle_fullscreen();
-        settle();
-        expect_whole_picture(x, window, "back from fullscreen");
-        XResizeWindow(x, window, 800, 400);
-        XSync(x, False);
-        settle();
-        expect_whole_picture(x, window, "resized");
-        close_window();
+        use_gpu_renderer(false);
+        XCloseDisplay(x);
     }
-    use_gpu_renderer(false);
-    XCloseDisplay(x);
 }
 
 // The window's 32-bit property as longs, as Xlib hands them out.

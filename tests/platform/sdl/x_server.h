@@ -1,5 +1,7 @@
 // An X server of the test's own: Xvfb on a display number it picks itself,
-// without a window manager; stopped when the record goes. And how to find a
+// without a window manager, with or without the shared memory extension
+// (MIT-SHM, which a server on another machine cannot offer); stopped when the
+// record goes. And how to find a
 // window of ours on it.
 #pragma once
 
@@ -10,12 +12,13 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 struct XServer {
     pid_t pid = -1;
     std::string display;
 
-    bool start() {
+    bool start(bool shared_memory = true) {
         int pipe_ends[2];
         if (pipe(pipe_ends) != 0) return false;
         pid = fork();
@@ -25,8 +28,11 @@ struct XServer {
             dup2(quiet, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
             const std::string fd = std::to_string(pipe_ends[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            std::vector<const char*> arguments = {"Xvfb", "-displayfd", fd.c_str()};
+            arguments.insert(arguments.end(), {"-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+            if (!shared_memory) arguments.insert(arguments.end(), {"-extension", "MIT-SHM"});
+            arguments.push_back(nullptr);
+            execvp("Xvfb", const_cast<char* const*>(arguments.data()));
             _exit(127);
         }
         close(pipe_ends[1]);
