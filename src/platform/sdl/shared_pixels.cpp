@@ -13,6 +13,8 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <string_view>
+
 #include "backend.h"
 
 namespace platform::sdl {
@@ -41,6 +43,14 @@ int note_attach_error(::Display*, XErrorEvent*) {
     return 0;
 }
 
+// A display reached through a local socket (":0", "unix:0"). Through a
+// network or an ssh tunnel ("localhost:10.0") the server may stand on another
+// machine, where our segment's number names some other memory or none.
+bool display_is_local(::Display* display) {
+    const std::string_view name = DisplayString(display);
+    return name.starts_with(':') || name.starts_with("unix:");
+}
+
 // The window's visual, if it takes our pixels as they are: 32 bits, red,
 // green and blue in the low three bytes.
 bool find_window(Shared& s, SDL_Window* window) {
@@ -49,7 +59,7 @@ bool find_window(Shared& s, SDL_Window* window) {
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     s.display = info.info.x11.display;
     s.window = info.info.x11.window;
-    if (!XShmQueryExtension(s.display)) return false;
+    if (!display_is_local(s.display) || !XShmQueryExtension(s.display)) return false;
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(s.display, s.window, &attributes)) return false;
     const Visual* visual = attributes.visual;

@@ -110,18 +110,24 @@ void expect_changed_corner(::Display* x, ::Window window) {
 }
 
 TEST(SdlWindow, TheWholePictureShowsFullscreenAndBackAndAfterAResizeWithoutAWindowManager) {
-    // Without the shared memory extension (a display on another machine) the
-    // pixels go through SDL's window surface instead.
-    for (const bool shared_memory : {true, false}) {
-        SCOPED_TRACE(shared_memory ? "X server sharing memory" : "X server without shared memory");
+    // The pixels are shared with a server on this machine that can share
+    // memory; to any other they go through SDL's window surface.
+    struct Case {
+        XServerKind kind;
+        const char* name;
+        bool shared;
+    };
+    const Case cases[] = {{XServerKind::LOCAL, "local X server", true},
+                          {XServerKind::WITHOUT_SHARED_MEMORY, "X server without shared memory", false},
+                          {XServerKind::OVER_THE_NETWORK, "X server through the network", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         XServer server;
-        if (!server.start(shared_memory)) GTEST_SKIP() << "needs Xvfb";
+        if (!server.start(c.kind)) GTEST_SKIP() << "needs Xvfb";
         setenv("DISPLAY", server.display.c_str(), 1);
         unsetenv("SDL_VIDEODRIVER");
         ::Display* x = XOpenDisplay(server.display.c_str());
         ASSERT_NE(x, nullptr) << server.display;
-        int major = 0, minor = 0, first_error = 0;
-        EXPECT_EQ(XQueryExtension(x, "MIT-SHM", &major, &minor, &first_error), shared_memory);
         for (const bool gpu : {false, true}) {
             SCOPED_TRACE(gpu ? "through the graphics card" : "into the window's pixels");
             use_gpu_renderer(gpu);
@@ -136,7 +142,7 @@ TEST(SdlWindow, TheWholePictureShowsFullscreenAndBackAndAfterAResizeWithoutAWind
             const ::Window window = find_top_level(x, "Quarryfall");
             ASSERT_NE(window, 0u);
             expect_whole_picture(x, window, "windowed");
-            EXPECT_EQ(window_pixels_shared(), shared_memory && !gpu);
+            EXPECT_EQ(window_pixels_shared(), c.shared && !gpu);
             expect_changed_corner(x, window);
             toggle_fullscreen();
             settle();

@@ -1,7 +1,5 @@
 // An X server of the test's own: Xvfb on a display number it picks itself,
-// without a window manager, with or without the shared memory extension
-// (MIT-SHM, which a server on another machine cannot offer); stopped when the
-// record goes. And how to find a
+// without a window manager; stopped when the record goes. And how to find a
 // window of ours on it.
 #pragma once
 
@@ -14,11 +12,19 @@
 #include <string>
 #include <vector>
 
+// How the server is reached, and whether it can share memory with its
+// clients (MIT-SHM), as one on another machine cannot.
+enum class XServerKind {
+    LOCAL,                  // through a local socket, ":N"
+    WITHOUT_SHARED_MEMORY,  // the same without MIT-SHM
+    OVER_THE_NETWORK,       // through TCP, "127.0.0.1:N", as a remote or tunnelled display
+};
+
 struct XServer {
     pid_t pid = -1;
     std::string display;
 
-    bool start(bool shared_memory = true) {
+    bool start(XServerKind kind = XServerKind::LOCAL) {
         int pipe_ends[2];
         if (pipe(pipe_ends) != 0) return false;
         pid = fork();
@@ -28,9 +34,13 @@ struct XServer {
             dup2(quiet, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
             const std::string fd = std::to_string(pipe_ends[1]);
-            std::vector<const char*> arguments = {"Xvfb", "-displayfd", fd.c_str()};
-            arguments.insert(arguments.end(), {"-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-            if (!shared_memory) arguments.insert(arguments.end(), {"-extension", "MIT-SHM"});
+            std::vector<const char*> arguments = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24"};
+            if (kind == XServerKind::OVER_THE_NETWORK)
+                arguments.insert(arguments.end(), {"-listen", "tcp"});
+            else
+                arguments.insert(arguments.end(), {"-nolisten", "tcp"});
+            if (kind == XServerKind::WITHOUT_SHARED_MEMORY)
+                arguments.insert(arguments.end(), {"-extension", "MIT-SHM"});
             arguments.push_back(nullptr);
             execvp("Xvfb", const_cast<char* const*>(arguments.data()));
             _exit(127);
@@ -43,7 +53,7 @@ struct XServer {
         while (pid > 0 && number.size() < 16 && read(pipe_ends[0], &c, 1) == 1 && c != '\n') number += c;
         close(pipe_ends[0]);
         if (c != '\n' || number.empty()) return false;
-        display = ":" + number;
+        display = (kind == XServerKind::OVER_THE_NETWORK ? "127.0.0.1:" : ":") + number;
         return true;
     }
     ~XServer() {
