@@ -154,10 +154,17 @@ PollWatch& the_poll_watch() {
     return watch;
 }
 
+// The palette compared as its 768 bytes at once: the watch compares it on
+// every poll, where DacEntry's own == would go entry by entry.
+static_assert(sizeof(DacEntry) == 3);
+bool same_dac(const std::array<DacEntry, 256>& a, const std::array<DacEntry, 256>& b) {
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
 // The picture the display shows is the one the watch holds.
 bool same_picture(const PollWatch& watch, const Display& d) {
     if (d.undrawn) return watch.undrawn && watch.undrawn_picture == d.undrawn_picture;
-    return !watch.undrawn && watch.mode == d.mode && watch.video == d.video && watch.dac == d.dac;
+    return !watch.undrawn && watch.mode == d.mode && watch.video == d.video && same_dac(watch.dac, d.dac);
 }
 
 void watch_picture(PollWatch& watch, const Display& d) {
