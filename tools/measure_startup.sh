@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# How soon the game shows its window and its first picture, beside the
+# floor: a bare SDL program that opens the same window and presents one
+# picture (BUILD_DIR/bare-window). Each round starts every program once, one
+# after the other, timed by BUILD_DIR/window-timer on a fresh Xvfb without a
+# window manager, with the dummy audio driver; the medians of all rounds are
+# printed with the load average before and after, since other work on the
+# machine slows every start.
+#
+# usage: tools/measure_startup.sh [BUILD_DIR] [ROUNDS] [OTHER_GAME...]
+#   BUILD_DIR   holds quarryfall, bare-window, window-timer and
+#               game/quarfal.dat (default: build)
+#   ROUNDS      starts of each program (default: 20)
+#   OTHER_GAME  more game programs to time in the same rounds, an earlier
+#               build for example, each started the same way
+set -euo pipefail
+
+build_dir=${1:-build}
+rounds=${2:-20}
+others=("${@:3}")
+die() { echo "measure_startup: $*" >&2; exit 1; }
+tool() { realpath "$build_dir/$1" 2>/dev/null || die "no $1 in $build_dir (build the $1 target)"; }
+game=$(tool quarryfall)
+floor=$(tool bare-window)
+timer=$(tool window-timer)
+archive="$build_dir/game/quarfal.dat"
+[[ -f $archive ]] || die "no $archive (build the archive target first)"
+command -v Xvfb >/dev/null || die "Xvfb is missing (apt-get install xvfb)"
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a display number nobody uses and tells it once it is ready;
+# when another Xvfb starting at the same moment takes that number, this one
+# ends, and a new one is started.
+start_xvfb() {
+    local display_fd
+    exec {display_fd}<> <(:)
+    Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    read -r -t 20 -u "$display_fd" display_number || return 1
+    sleep 0.5
+    kill -0 "$xvfb_pid" 2>/dev/null
+}
+for attempt in 1 2 3; do
+    start_xvfb && break
+    ((attempt < 3)) || die "Xvfb did not start: $(cat "$work/xvfb.log")"
+done
+export DISPLAY=":$display_number" SDL_AUDIODRIVER=dummy
+cp "$archive" "$work/"
+
+labels=(floor game)
+commands=("$floor Floor" "$game")
+for ((i = 0; i < ${#others[@]}; ++i)); do
+    labels+=("other$((i + 1))")
+    commands+=("$(realpath "${others[i]}")")
+done
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+echo "load average before: $(load)"
+for ((round = 0; round < rounds; ++round)); do
+    for ((i = 0; i < ${#labels[@]}; ++i)); do
+        title=Quarryfall
+        [[ ${labels[i]} == floor ]] && title=Floor
+        # shellcheck disable=SC2086  # a command with its arguments
+        (cd "$work" && "$timer" "$title" ${commands[i]}) >>"$work/${labels[i]}" 2>"$work/timer.err" ||
+            die "window-timer: $(cat "$work/timer.err") (Xvfb: $(cat "$work/xvfb.log"))"
+    done
+done
+echo "load average after:  $(load)"
+
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+for ((i = 0; i < ${#labels[@]}; ++i)); do
+    file="$work/${labels[i]}"
+    printf '%-7s median of %d: window %s ms, first picture %s ms  (%s)\n' "${labels[i]}" "$rounds" \
+        "$(awk '{print $2}' "$file" | median)" "$(awk '{print $6}' "$file" | median)" "${commands[i]}"
+done
