@@ -111,6 +111,12 @@ void name_the_application();
 // Gives the window the game's icon.
 void give_window_icon(SDL_Window* window);
 
+// ---- session_bus.cpp: the desktop's message bus -----------------------------------
+
+// Tells SDL there is no session bus when none runs, so that starting its
+// video does not start one; called before SDL's video starts.
+void skip_absent_session_bus();
+
 // ---- window.cpp: the window and its renderer --------------------------------------
 
 // Draw through a graphics card (OpenGL) rather than into the window's own

@@ -121,6 +121,7 @@ bool show_message_window(const TextConsole& console) {
     if (extent.rows == 0 || !window_system_named()) return false;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     name_the_application();
+    skip_absent_session_bus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     bool shown = false;
     if (real_video_driver()) {

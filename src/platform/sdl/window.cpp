@@ -291,6 +291,7 @@ bool open_window() {
     // the X server, not through yet another (software) renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     name_the_application();
+    skip_absent_session_bus();
     keep_x_errors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         w.no_display = true;
