@@ -35,21 +35,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a display number nobody uses and tells it once it is ready;
-# when another Xvfb starting at the same moment takes that number, this one
-# ends, and a new one is started.
+# An Xvfb at a display number chosen at random far above those others take
+# first: the X sockets of the low numbers may be taken over, or removed, by
+# other X servers starting and ending beside this one.
 start_xvfb() {
-    local display_fd
-    exec {display_fd}<> <(:)
-    Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    display_number=$((300 + RANDOM % 600))
+    [[ ! -e /tmp/.X$display_number-lock ]] || return 1
+    Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    read -r -t 20 -u "$display_fd" display_number || return 1
-    sleep 0.5
-    kill -0 "$xvfb_pid" 2>/dev/null
+    for _ in {1..100}; do
+        xdpyinfo -display ":$display_number" >/dev/null 2>&1 && return 0
+        kill -0 "$xvfb_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    kill "$xvfb_pid"
+    return 1
 }
-for attempt in 1 2 3; do
+command -v xdpyinfo >/dev/null || die "xdpyinfo is missing (apt-get install x11-utils)"
+for attempt in {1..5}; do
     start_xvfb && break
-    ((attempt < 3)) || die "Xvfb did not start: $(cat "$work/xvfb.log")"
+    ((attempt < 5)) || die "Xvfb did not start: $(cat "$work/xvfb.log")"
 done
 export DISPLAY=":$display_number" SDL_AUDIODRIVER=dummy
 cp "$archive" "$work/"
@@ -63,13 +68,22 @@ done
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 echo "load average before: $(load)"
+# A start that fails (another program on the machine may end ours) is made
+# again, up to three times.
+time_start() {  # LABEL TITLE COMMAND...
+    local label=$1 title=$2 attempt
+    shift 2
+    for attempt in 1 2 3; do
+        (cd "$work" && "$timer" "$title" "$@") >>"$work/$label" 2>"$work/timer.err" && return 0
+    done
+    die "window-timer on $label: $(cat "$work/timer.err")"
+}
 for ((round = 0; round < rounds; ++round)); do
     for ((i = 0; i < ${#labels[@]}; ++i)); do
         title=Quarryfall
         [[ ${labels[i]} == floor ]] && title=Floor
         # shellcheck disable=SC2086  # a command with its arguments
-        (cd "$work" && "$timer" "$title" ${commands[i]}) >>"$work/${labels[i]}" 2>"$work/timer.err" ||
-            die "window-timer: $(cat "$work/timer.err") (Xvfb: $(cat "$work/xvfb.log"))"
+        time_start "${labels[i]}" "$title" ${commands[i]}
     done
 done
 echo "load average after:  $(load)"

@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pad-idle: no window: %s\n", SDL_GetError());
         return 1;
     }
+    // The window starts the gamepads once it shows its first picture; the
+    // virtual pad needs them now.
+    platform::sdl::start_gamepads();
     if (with_pad && !plug_in_virtual_pad()) {
         std::fprintf(stderr, "pad-idle: no virtual pad: %s\n", SDL_GetError());
         return 1;

@@ -79,8 +79,9 @@ void type_key_code(std::uint16_t code);
 
 using PadClock = std::chrono::steady_clock;  // as the shared pad mapping's
 
-// SDL's game controllers come and go with the window; the pads plugged in
-// already arrive as SDL_CONTROLLERDEVICEADDED events.
+// SDL's game controllers come and go with the window, starting once it shows
+// its first picture; the pads plugged in already arrive as
+// SDL_CONTROLLERDEVICEADDED events.
 void start_gamepads();
 void stop_gamepads();
 bool gamepad_plugged_in();

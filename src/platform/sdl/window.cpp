@@ -48,6 +48,7 @@ struct Window {
     // The window's real size as last asked of the window system; asking
     // costs a round trip to the X server, and so a wake, at every picture.
     std::optional<SDL_Point> real_size;
+    bool pads_looked_for = false;  // the gamepads start after the first picture
 };
 
 Window& the_window() {
@@ -335,7 +336,6 @@ bool open_window() {
     SDL_SetWindowMinimumSize(w.window.get(), 320, 240);
     w.refresh_ms = display_refresh_ms(w.window.get());
     SDL_StartTextInput();
-    start_gamepads();
     return true;
 }
 
@@ -356,6 +356,7 @@ void close_window() {
     w.rows_from_bottom = false;
     w.drawn_pixels = nullptr;
     w.real_size.reset();
+    w.pads_looked_for = false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -386,6 +387,13 @@ void show_picture(std::span<const std::uint32_t> pixels, int width, int height,
         show_with_card(w, pixels, width, height);
     else
         show_on_cpu(w, pixels, width, height, changed);
+    // SDL's search for game controllers (udev, HID devices) takes longer
+    // than drawing the first picture, so it waits until that shows; the pads
+    // plugged in already arrive as events all the same.
+    if (!w.pads_looked_for) {
+        w.pads_looked_for = true;
+        start_gamepads();
+    }
 }
 
 }  // namespace platform::sdl

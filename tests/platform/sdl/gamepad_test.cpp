@@ -75,6 +75,7 @@ protected:
         // which SDL keeps a pad's presses from the program.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         ASSERT_TRUE(open_window()) << SDL_GetError();
+        start_gamepads();  // as the window's first picture does
         platform::set_action_keys(std::nullopt);
         drain();
     }
@@ -215,6 +216,33 @@ TEST_F(SdlGamepad, APadPulledOutMidGameTypesNothingMoreAndOneComingBackPlaysOn) 
     // Read as the game reads, through a wait that looks at the pads.
     EXPECT_EQ(platform::read_key(), 'j');
     EXPECT_FALSE(platform::key_waiting());
+}
+
+// SDL's search for controllers waits until the window shows its first
+// picture; a pad plugged in before the game started plays all the same.
+TEST(SdlGamepads, StartWithTheWindowsFirstPictureAndFindThePadsPluggedInBefore) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    VirtualPad pad;
+    pad.plug();
+    ASSERT_TRUE(open_window()) << SDL_GetError();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+    platform::set_video_mode(platform::MODE_GRAPHICS);
+    mark_screen_stale();
+    for (int wait = 0; wait < 50 && !gamepad_plugged_in(); ++wait) {
+        present_when_due();
+        handle_delivered_events();
+        SDL_Delay(5);
+    }
+    EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+    EXPECT_TRUE(gamepad_plugged_in());
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    handle_delivered_events();
+    EXPECT_EQ(drain(), std::vector<int>{13});
+    pad.unplug();
+    close_window();
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 }  // namespace
