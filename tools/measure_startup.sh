@@ -44,14 +44,17 @@ start_xvfb() {
     Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in {1..100}; do
-        xdpyinfo -display ":$display_number" >/dev/null 2>&1 && return 0
         kill -0 "$xvfb_pid" 2>/dev/null || return 1
+        if command -v xdpyinfo >/dev/null; then
+            xdpyinfo -display ":$display_number" >/dev/null 2>&1 && return 0
+        elif [[ -S /tmp/.X11-unix/X$display_number ]]; then
+            return 0
+        fi
         sleep 0.1
     done
     kill "$xvfb_pid"
     return 1
 }
-command -v xdpyinfo >/dev/null || die "xdpyinfo is missing (apt-get install x11-utils)"
 for attempt in {1..5}; do
     start_xvfb && break
     ((attempt < 5)) || die "Xvfb did not start: $(cat "$work/xvfb.log")"
