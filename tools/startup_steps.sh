@@ -2,8 +2,9 @@
 # Where the game's start-up time goes: perf's user-space probes on the entry
 # points of the game, SDL, D-Bus, Xlib and its shared-memory extension time
 # each step from the exec to the first picture, over several starts on a
-# fresh Xvfb (dummy audio); prints the median time at which each step begins
-# and how long it takes. Needs root and perf (linux-perf).
+# fresh Xvfb (dummy audio); prints, over the starts, the median time at which
+# each step begins and the median of how long it takes. Needs root and perf
+# (linux-perf).
 #
 # usage: tools/startup_steps.sh [BUILD_DIR] [STARTS]   (defaults: build, 10)
 set -euo pipefail
@@ -69,14 +70,18 @@ for ((start = 0; start < starts; ++start)); do
 done
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 
-median_of() {  # EVENT: its median time over the starts that reached it
-    cat "$work"/start* | awk -v e="$1" '$1 == e {print $2}' | sort -n |
-        awk '{v[NR] = $1} END {if (NR) print v[int((NR + 1) / 2)]; else print "-"}'
-}
+median() { sort -n | awk '{v[NR] = $1} END {if (NR) print v[int((NR + 1) / 2)]; else print "-"}'; }
+# The medians, over the starts that reached both events, of when FROM came
+# and of how long it was to TO.
 step() {  # LABEL FROM TO
-    printf '%-46s at %6s ms, %6s ms\n' "$1" "$(median_of "$2")" \
-        "$(awk -v a="$(median_of "$2")" -v b="$(median_of "$3")" 'BEGIN {
-            if (a == "-" || b == "-") print "-"; else printf "%.1f", b - a}')"
+    local file at took
+    for file in "$work"/start*; do
+        awk -v from="$2" -v to="$3" '$1 == from {a = $2} $1 == to {b = $2}
+            END {if (a != "" && b != "") printf "%.2f %.2f\n", a, b - a}' "$file"
+    done >"$work/step"
+    at=$(awk '{print $1}' "$work/step" | median)
+    took=$(awk '{print $2}' "$work/step" | median)
+    printf '%-46s at %6s ms, %6s ms\n' "$1" "$at" "$took"
 }
 echo "median of $starts starts: where each step begins (from the exec) and how long it takes"
 step "libraries loaded and relocated" exec main
