@@ -81,7 +81,10 @@ Rgb gem_colour(float dx, float dy, float r, bool& covered) {
 }
 
 void draw_gem(std::vector<Rgb>& colour, int size, float centre_x, float centre_y, float radius) {
-    const int reach = static_cast<int>(radius * 2) + 2;
+    // The glow fades to nothing at three radii, inside the square drawn.
+    const float glow_end = 3 * radius;
+    const auto glow = [radius](float d) { return std::exp(-(d * d) / (2 * 1.7f * radius * 1.7f * radius)); };
+    const int reach = static_cast<int>(glow_end) + 2;
     for (int y = static_cast<int>(centre_y) - reach; y <= static_cast<int>(centre_y) + reach; ++y)
         for (int x = static_cast<int>(centre_x) - reach; x <= static_cast<int>(centre_x) + reach; ++x) {
             if (x < 0 || y < 0 || x >= size || y >= size) continue;
@@ -93,7 +96,7 @@ void draw_gem(std::vector<Rgb>& colour, int size, float centre_x, float centre_y
             if (covered) {
                 p = gem;
             } else {  // the blue glow round it
-                const float a = 0.6f * std::exp(-(d * d) / (2 * 1.7f * radius * 1.7f * radius));
+                const float a = 0.6f * std::max(0.0f, glow(d) - glow(glow_end)) / (1 - glow(glow_end));
                 p = add(scale(p, 1.0f - 0.5f * a), scale(Rgb{0.10f, 0.25f, 0.70f}, a));
             }
         }
@@ -103,24 +106,34 @@ std::uint8_t to_byte(float value) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
 }
 
+// The rounded tile with a small margin; on a full square, a tile reaching
+// past every edge, so that its face alone shows, with no bevel to be cut.
+Tile icon_tile(int size, IconShape shape, float rim) {
+    const float n = static_cast<float>(size);
+    if (shape == IconShape::FULL_SQUARE) return Tile{-2 * rim, -2 * rim, n + 2 * rim, n + 2 * rim, 2 * rim};
+    const float margin = size <= 24 ? 0.0f : std::round(n / 32.0f);
+    return Tile{margin, margin, n - margin, n - margin, std::max(2.0f, std::round(n * 0.16f))};
+}
+
 }  // namespace
 
-TextPlacement icon_letter(int size) {
+TextPlacement icon_letter(int size, IconShape shape) {
     // Whole pixels per glyph unit, so that the straight strokes begin and end
-    // on pixel edges; the body centred, its tail running into the corner.
+    // on pixel edges; the body centred, its tail running into the corner. On
+    // a full square the letter is smaller, to stay inside the safe circle.
     const float n = static_cast<float>(size);
     TextPlacement place;
     place.unit = size <= 16 ? 1.0f : size <= 32 ? 2.0f : std::floor(n / 16.0f);
+    if (shape == IconShape::FULL_SQUARE) place.unit = std::max(1.0f, std::floor(n / 20.0f));
     place.left = std::round((n - 8.0f * place.unit) / 2.0f);
     place.top = std::round((n - 10.0f * place.unit) / 2.0f);
     return place;
 }
 
-IconPicture draw_icon(int size) {
+IconPicture draw_icon(int size, IconShape shape) {
     const float n = static_cast<float>(size);
-    const float margin = size <= 24 ? 0.0f : std::round(n / 32.0f);
-    const Tile tile{margin, margin, n - margin, n - margin, std::max(2.0f, std::round(n * 0.16f))};
     const float rim = std::max(1.0f, std::round(n / 24.0f));
+    const Tile tile = icon_tile(size, shape, rim);
     const Field height = tile_height(tile, size, rim);
 
     std::vector<Rgb> colour(static_cast<std::size_t>(size) * size);
@@ -129,7 +142,17 @@ IconPicture draw_icon(int size) {
             colour[static_cast<std::size_t>(y) * size + x] =
                 scale(stone_colour(size, x, y), 0.25f + 0.75f * relief_light(height, x, y, 1.0f));
 
-    const TextPlacement place = icon_letter(size);
+    if (size >= 64) {
+        // In the tile's upper corners; on a full square, whose corners may be
+        // cut away, either side of the letter. Drawn before the letter, whose
+        // gold their glow never dims.
+        const float r = std::round(n * 0.05f);
+        const float gem_x = shape == IconShape::TILE ? 0.18f : 0.22f, gem_y = shape == IconShape::TILE ? 0.19f : 0.5f;
+        draw_gem(colour, size, n * gem_x, n * gem_y, r);
+        draw_gem(colour, size, n * (1 - gem_x), n * gem_y, r);
+    }
+
+    const TextPlacement place = icon_letter(size, shape);
     const Carving carving = carve_text("Q", place, 0, 0, size, size, place.unit, 1.4f);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -138,11 +161,6 @@ IconPicture draw_icon(int size) {
             const float cover = at(carving.coverage, x, y);
             if (cover > 0) p = blend(p, gold_for_light(at(carving.light, x, y)), cover);
         }
-    if (size >= 64) {
-        const float r = std::round(n * 0.05f);
-        draw_gem(colour, size, n * 0.18f, n * 0.19f, r);
-        draw_gem(colour, size, n * 0.82f, n * 0.19f, r);
-    }
 
     IconPicture icon{size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
     for (int y = 0; y < size; ++y)

@@ -4,13 +4,17 @@
 //   make-archive [--png DIR] OUT.dat GAME.pcx MENU.pcx  packs two PCX pictures
 //   make-archive --icons DIR                          draws the desktop's icon
 //   make-archive --window-icon FILE.h                 the window's icon, as code
+//   make-archive --web-icons DIR                      the browser page's icons
 //
 // --png DIR also writes the two pictures as game.png and menu.png into DIR
 // (made if need be), for looking at them. --icons DIR writes the icon at
 // every size of the icon theme as DIR/NxN/apps/quarryfall.png.
 // --window-icon FILE.h writes the icon at the window's size as a C++ header
 // of constants, which the game is built with: its window shows the icon
-// without drawing it or reading a file at start-up.
+// without drawing it or reading a file at start-up. --web-icons DIR writes
+// the icons the page's manifest names: DIR/icon-N.png for each size phones
+// and browsers ask for, DIR/icon-maskable-N.png (the stone to the edges, for
+// launchers that cut their own shape) and DIR/icon-tab.png for the tab.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +40,7 @@ struct Options {
     std::string png_directory;
     std::string icon_directory;
     std::string window_icon_header;
+    std::string web_icon_directory;
     std::vector<std::string> pictures;  // none, or game and menu
 };
 
@@ -43,6 +48,7 @@ constexpr const char* USAGE =
     "usage: make-archive [--png DIR] OUT.dat [GAME.pcx MENU.pcx]\n"
     "       make-archive --icons DIR\n"
     "       make-archive --window-icon FILE.h\n"
+    "       make-archive --web-icons DIR\n"
     "  Without PCX files it draws the game and menu pictures itself.\n";
 
 std::optional<Options> parse_arguments(int argc, char** argv) {
@@ -59,15 +65,19 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
         } else if (arg == "--window-icon") {
             if (i + 1 >= argc) return std::nullopt;
             options.window_icon_header = argv[++i];
+        } else if (arg == "--web-icons") {
+            if (i + 1 >= argc) return std::nullopt;
+            options.web_icon_directory = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             return std::nullopt;
         } else {
             positional.push_back(arg);
         }
     }
-    const bool icons = !options.icon_directory.empty(), window_icon = !options.window_icon_header.empty();
-    if (icons || window_icon) {
-        const bool alone = positional.empty() && options.png_directory.empty() && !(icons && window_icon);
+    const int icon_kinds =
+        !options.icon_directory.empty() + !options.window_icon_header.empty() + !options.web_icon_directory.empty();
+    if (icon_kinds > 0) {
+        const bool alone = positional.empty() && options.png_directory.empty() && icon_kinds == 1;
         return alone ? std::optional(options) : std::nullopt;
     }
     if (positional.size() != 1 && positional.size() != 3) return std::nullopt;
@@ -114,6 +124,25 @@ bool write_icons(const std::string& directory) {
         }
     }
     return true;
+}
+
+bool write_icon(const std::string& path, const archive_maker::IconPicture& icon) {
+    if (platform::write_rgba_png(path, icon.size, icon.size, icon.rgba)) return true;
+    std::fprintf(stderr, "make-archive: cannot write %s\n", path.c_str());
+    return false;
+}
+
+bool write_web_icons(const std::string& directory) {
+    using archive_maker::IconShape;
+    std::error_code ignored;
+    std::filesystem::create_directories(directory, ignored);
+    for (const int size : archive_maker::WEB_ICON_SIZES)
+        if (!write_icon(directory + "/icon-" + std::to_string(size) + ".png", archive_maker::draw_icon(size)))
+            return false;
+    const int maskable = archive_maker::MASKABLE_ICON_SIZE;
+    return write_icon(directory + "/icon-maskable-" + std::to_string(maskable) + ".png",
+                      archive_maker::draw_icon(maskable, IconShape::FULL_SQUARE)) &&
+           write_icon(directory + "/icon-tab.png", archive_maker::draw_icon(archive_maker::TAB_ICON_SIZE));
 }
 
 // The icon as a header: its size and its pixels, sixteen bytes a line.
@@ -166,6 +195,7 @@ int main(int argc, char** argv) {
     }
     if (!options->icon_directory.empty()) return write_icons(options->icon_directory) ? 0 : 1;
     if (!options->window_icon_header.empty()) return write_window_icon(options->window_icon_header) ? 0 : 1;
+    if (!options->web_icon_directory.empty()) return write_web_icons(options->web_icon_directory) ? 0 : 1;
     std::vector<std::uint8_t> game_pcx, menu_pcx;
     DecodedPcx game, menu;
     if (options->pictures.empty()) {
