@@ -2,7 +2,9 @@
 """Serves the browser build's site on 127.0.0.1 with Python's own static
 server (http.server, from the standard library), which maps a path onto the
 site by its components, so no address reaches outside it, and gives each file
-its type (.wasm as application/wasm).
+its type (.wasm as application/wasm, the service worker as JavaScript, the
+manifest as application/manifest+json, whatever the machine's own list of
+types says).
 
     python3 tools/serve-web.py [DIRECTORY] [PORT]   (defaults: build/web/site, 8000; port 0: any free one)
 
@@ -36,6 +38,12 @@ def well_formed(path):
 
 
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {
+        **http.server.SimpleHTTPRequestHandler.extensions_map,
+        '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
+        '.webmanifest': 'application/manifest+json',
+    }
+
     def send_head(self):
         if not well_formed(self.path):
             self.send_error(http.HTTPStatus.BAD_REQUEST, 'Malformed address')

@@ -1,7 +1,7 @@
 // The server of ./play.sh --web (tools/serve-web.py): a malformed address
 // gets 400 and the server goes on, no address reaches a folder beside the
-// site, each file has its type, and a taken port ends it with one line that
-// says how to choose another.
+// site, each file has its type (the service worker and the manifest too),
+// and a taken port ends it with one line that says how to choose another.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
@@ -39,6 +39,9 @@ before(async () => {
   writeFileSync(join(root.path, 'site', 'index.html'), '<!DOCTYPE html><title>site</title>');
   writeFileSync(join(root.path, 'site', 'quarryfall.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
   writeFileSync(join(root.path, 'site', 'quarryfall.js'), '// program');
+  writeFileSync(join(root.path, 'site', 'sw.js'), '// worker');
+  writeFileSync(join(root.path, 'site', 'manifest.webmanifest'), '{}');
+  writeFileSync(join(root.path, 'site', 'icon-192.png'), Buffer.from('89504e470d0a1a0a', 'hex'));
   writeFileSync(join(root.path, 'site-secret', 'key.txt'), 'secret');
   server = await startServer(join(root.path, 'site'));
   assert.ok(server.url, server.errors());
@@ -50,7 +53,9 @@ after(async () => {
 
 test('each file of the site is served with its type', async () => {
   for (const [path, type] of [['/', 'text/html'], ['/index.html', 'text/html'],
-                              ['/quarryfall.wasm', 'application/wasm'], ['/quarryfall.js', 'text/javascript']]) {
+                              ['/quarryfall.wasm', 'application/wasm'], ['/quarryfall.js', 'text/javascript'],
+                              ['/sw.js', 'text/javascript'], ['/manifest.webmanifest', 'application/manifest+json'],
+                              ['/icon-192.png', 'image/png']]) {
     const answer = await request(server.port, path);
     assert.equal(answer.status, 200, path);
     assert.equal(answer.type.split(';')[0], type, path);
