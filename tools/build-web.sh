@@ -2,8 +2,9 @@
 # Builds the game for the browser into build/web/site/: the page
 # (index.html), the program (quarryfall.js and quarryfall.wasm, by
 # emscripten), the picture archive (quarfal.dat) and the icons (drawn by the
-# native archive tool) and the web app manifest. The site needs nothing from
-# another host; any web server can serve it, e.g. tools/serve-web.py
+# native archive tool), the web app manifest, and last the service worker
+# (sw.js), which lists every other file with its hash. The site needs nothing
+# from another host; any web server can serve it, e.g. tools/serve-web.py
 # (./play.sh --web does both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,4 +30,5 @@ page=src/platform/web/page
 cp "$page"/index.html "$page"/manifest.webmanifest build/web/wasm/quarryfall.js build/web/wasm/quarryfall.wasm \
    build/web/native/game/quarfal.dat "$site"/
 build/web/native/make-archive --web-icons "$site"
+python3 tools/seal-web-site.py "$site" "$page"/sw.js
 echo "The site is in $site"

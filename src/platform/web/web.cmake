@@ -1,7 +1,8 @@
 # The game for the browser, built with emscripten (emcmake cmake): the
 # game's layers, the platform layer's shared parts and the web back-end,
 # linked into quarryfall.js and quarryfall.wasm; tools/build-web.sh puts them
-# into the site with the page and the archive. Nothing else of the project is built
+# into the site with the page, its manifest and icons, the archive and the
+# service worker. Nothing else of the project is built
 # this way: the archive is drawn by the native tool.
 set(QF_WEB_DIR ${PROJECT_SOURCE_DIR}/src/platform/web)
 
@@ -32,5 +33,7 @@ target_link_options(quarryfall PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sENVIRONMENT=web -sINITIAL_MEMORY=16777216 -sALLOW_MEMORY_GROWTH=0
   -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-  "SHELL:--pre-js ${QF_WEB_DIR}/page/page.js" "SHELL:--pre-js ${QF_WEB_DIR}/page/touch.js")
-set_property(TARGET quarryfall APPEND PROPERTY LINK_DEPENDS ${QF_WEB_DIR}/page/page.js ${QF_WEB_DIR}/page/touch.js)
+  "SHELL:--pre-js ${QF_WEB_DIR}/page/page.js" "SHELL:--pre-js ${QF_WEB_DIR}/page/touch.js"
+  "SHELL:--pre-js ${QF_WEB_DIR}/page/offline.js")
+set_property(TARGET quarryfall APPEND PROPERTY LINK_DEPENDS ${QF_WEB_DIR}/page/page.js ${QF_WEB_DIR}/page/touch.js
+  ${QF_WEB_DIR}/page/offline.js)

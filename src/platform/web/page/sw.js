@@ -1,0 +1,99 @@
+// The page's service worker: it keeps the whole site of one build in a cache
+// of its own, so that the page and the installed app start with no network,
+// and it serves a page only ever the files of one build. A new build is
+// fetched whole, each file checked against the build's list, into a new
+// cache while the old build goes on serving; it takes over only when no other
+// window of the site is open (on a reload, at the next start), and the old
+// cache goes then. The player's files are in the page's IndexedDB, which
+// nothing here touches.
+'use strict';
+
+// Filled in when the site is built (tools/seal-web-site.py): a name from the
+// hash of all the files, and each file of the site with the SHA-256 of its
+// bytes.
+const BUILD = '';
+const SITE = {};
+
+const PREFIX = 'quarryfall-';
+const CACHE = PREFIX + BUILD;
+const PAGE = 'index.html';
+
+const hex = (buffer) => Array.from(new Uint8Array(buffer), (byte) => byte.toString(16).padStart(2, '0')).join('');
+
+// One file of the build from the server, asked again past any HTTP cache,
+// and refused unless its bytes are this build's: a server half-way through
+// an update fails the install, which is tried again later, instead of
+// mixing two builds.
+const fetchChecked = async (name) => {
+  const response = await fetch(new Request(name, { cache: 'no-cache' }));
+  if (!response.ok) throw new Error(`${name}: ${response.status}`);
+  const digest = await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer());
+  if (hex(digest) !== SITE[name]) throw new Error(`${name} is not the file of build ${BUILD}`);
+  return response;
+};
+
+// The cache is filled only once every file has come whole.
+const keepBuild = async () => {
+  const responses = await Promise.all(Object.keys(SITE).map(async (name) => [name, await fetchChecked(name)]));
+  const cache = await caches.open(CACHE);
+  try {
+    await Promise.all(responses.map(([name, response]) => cache.put(name, response)));
+  } catch (error) {
+    await caches.delete(CACHE);
+    throw error;
+  }
+};
+
+const dropOtherBuilds = async () => {
+  for (const name of await caches.keys()) if (name.startsWith(PREFIX) && name !== CACHE) await caches.delete(name);
+};
+
+self.addEventListener('install', (event) => event.waitUntil(keepBuild()));
+self.addEventListener('activate', (event) => event.waitUntil(dropOtherBuilds()));
+
+// The build waiting takes over when the one serving asks it to.
+self.addEventListener('message', (event) => {
+  if (event.data === 'take over') self.skipWaiting();
+});
+
+// A page that only reloads itself: what the old build answers when the new
+// one has just taken over, so that the page comes again, all of it new.
+const RELOAD = '<!DOCTYPE html><meta charset="utf-8"><title>Quarryfall</title><script>location.reload()</script>';
+
+const tookOver = (worker) => new Promise((done) => {
+  const check = () => { if (worker.state !== 'installed') done(); };
+  worker.addEventListener('statechange', check);
+  check();
+  setTimeout(done, 3000);
+});
+
+// The page: a new build waiting takes over when this window is the only one
+// of the site (a window still running the old build would otherwise be
+// served the new one's files).
+const openPage = async () => {
+  const waiting = self.registration.waiting;
+  if (waiting && (await self.clients.matchAll({ type: 'window' })).length <= 1) {
+    waiting.postMessage('take over');
+    await tookOver(waiting);
+    return new Response(RELOAD, { headers: { 'Content-Type': 'text/html; charset=utf-8' } });
+  }
+  return fromCache(PAGE);
+};
+
+// A file of the build from its cache; from the server only if the cache has
+// lost it (the browser may clear caches).
+const fromCache = async (name) => (await (await caches.open(CACHE)).match(name)) || fetch(name);
+
+// The site's own files are the build's; anything else goes to the network.
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET') return;
+  const scope = self.registration.scope;
+  const url = new URL(request.url);
+  url.hash = '';
+  if (request.mode === 'navigate') url.search = '';
+  if (!url.href.startsWith(scope)) return;
+  const name = url.href.slice(scope.length) || PAGE;
+  if (request.mode === 'navigate' && name === PAGE) event.respondWith(openPage());
+  else if (Object.hasOwn(SITE, name)) event.respondWith(fromCache(name));
+});

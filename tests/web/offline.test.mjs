@@ -1,0 +1,248 @@
+// The page installed and offline, in Debian's Chromium: the service worker
+// keeps the site, so a second start with the server gone shows the menu and
+// plays a saved recording; a new build is taken whole or not at all, never a
+// page of one build with a program or an archive of another, and the
+// player's files stay across it; Chromium reads the manifest without errors
+// and finds the page installable.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { cpSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+
+import {
+  SITE, compareWithTwin, openPage, readSavedFile, runTwin, scheduleScript, scratch, startBrowser, startServer,
+} from './support.mjs';
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const START = 'time 12:00:00\nwait 2\n';
+
+// A game recorded by the desktop build, as the save dialog keeps it.
+const recording = () => runTwin(START + 'key enter\nwait 5\n' +
+  'key left\nwait 2\nkey up\nwait 2\nkey down\nwait 4\n'.repeat(8) + 'wait 60\n', {}, ['record.dat'])['record.dat'];
+
+// Each test serves a copy of the site of its own, which it may turn into
+// another build, at an address of its own (the browser keeps workers,
+// caches and files apart by address; an address used before is emptied).
+let session;
+before(async () => { session = await startBrowser(); });
+after(async () => { await session.close(); });
+
+async function serveCopy() {
+  const copy = scratch();
+  cpSync(SITE, copy.path, { recursive: true });
+  const site = { path: copy.path, server: await startServer(copy.path) };
+  assert.ok(site.server.url, site.server.errors());
+  Object.assign(site, {
+    url: site.server.url,
+    // What openPage takes: the browser and the address.
+    session: { browser: session.browser, url: site.server.url },
+    stop: () => site.server.close(),
+    async remove() {
+      await site.server.close();
+      copy.remove();
+    },
+  });
+  return site;
+}
+
+// The files of a served build, by name.
+const buildFiles = (site) => Object.fromEntries(readdirSync(site.path).map((name) => [name, readFileSync(join(site.path, name))]));
+
+// Waits until the page's service worker has kept the build and serves it.
+async function workerServes(page) {
+  const state = () => page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    const worker = (name) => registration && registration[name] && registration[name].state;
+    return { active: worker('active'), waiting: worker('waiting'), installing: worker('installing'),
+             caches: await caches.keys() };
+  });
+  for (let tries = 0; tries < 200; ++tries) {
+    const now = await state();
+    if (now.active === 'activated' && now.caches.length === 1) return;
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  assert.fail('the worker never served the build: ' + JSON.stringify(await state()));
+}
+
+// Every response of a page, with its bytes, from the moment it is opened.
+function watchResponses(page) {
+  const seen = [];
+  page.on('response', (response) => {
+    seen.push((async () => ({
+      name: new URL(response.url()).pathname.replace(/^\//, '') || 'index.html',
+      fromWorker: response.fromServiceWorker(),
+      status: response.status(),
+      bytes: await response.buffer().catch(() => null),
+    }))());
+  });
+  return () => Promise.all(seen);
+}
+
+// Every file the page took is the build's own (from the page on: the
+// worker's answer to a reload that a new build took over is a page that only
+// reloads).
+async function assertWholeBuild(responses, files, label) {
+  const all = await responses();
+  const taken = all.slice(all.map((r) => r.name).lastIndexOf('index.html'));
+  for (const name of ['index.html', 'quarryfall.js', 'quarryfall.wasm', 'quarfal.dat'])
+    assert.ok(taken.some((r) => r.name === name), `${label}: the page never took ${name}`);
+  for (const { name, status, bytes } of taken) {
+    if (!files[name]) continue;
+    assert.equal(status, 200, `${label}: ${name}`);
+    assert.ok(bytes && bytes.equals(files[name]), `${label}: ${name} is not this build's`);
+  }
+  return taken;
+}
+
+test('a second start needs no network: the menu shows, and a saved recording plays', async () => {
+  const desk = recording();
+  const site = await serveCopy();
+  try {
+    const first = await openPage(site.session, { fresh: true });
+    await workerServes(first.page);
+    await first.page.evaluate((bytes) => Module.quarryfall.addRecording('desk.qfr', new Uint8Array(bytes)), Array.from(desk));
+    await first.page.evaluate(() => Module.quarryfall.synced());
+    await first.page.close();
+
+    await site.stop();
+    await assert.rejects(fetch(site.url), 'the server still answers');
+    const script = START + 'shot menu.png\nkey p\nkey p\nkey enter\nwait 3\nkey enter\n' +
+      Array.from({ length: 12 }, (_, i) => `wait 10\nshot playback-${i}.png\n`).join('');
+    const { page, errors } = await openPage(site.session, { start: scheduleScript(script).start });
+    const shots = await compareWithTwin(page, script, { 'desk.qfr': desk });
+    assert.notDeepEqual(shots['playback-11.png'].indexes, shots['menu.png'].indexes, 'the playback did not start');
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    await site.remove();
+  }
+});
+
+// Build B: the same game with each of its files changed as a new build
+// changes them, the worker sealed again for them.
+function makeNewBuild(site) {
+  const at = (name) => join(site.path, name);
+  writeFileSync(at('index.html'), readFileSync(at('index.html'), 'utf8').replace('<title>', '<meta name="build" content="B">\n<title>'));
+  writeFileSync(at('quarryfall.js'), readFileSync(at('quarryfall.js'), 'utf8') + '\nModule.quarryfall.build = "B";\n');
+  // A custom section at the end of the module: the same program, other bytes.
+  const section = Buffer.concat([Buffer.from([0, 7, 1]), Buffer.from('B'), Buffer.from('build')]);
+  writeFileSync(at('quarryfall.wasm'), Buffer.concat([readFileSync(at('quarryfall.wasm')), section]));
+  writeFileSync(at('quarfal.dat'), Buffer.concat([readFileSync(at('quarfal.dat')), Buffer.from('B')]));
+  execFileSync('python3', [join(ROOT, 'tools/seal-web-site.py'), site.path, join(ROOT, 'src/platform/web/page/sw.js')]);
+}
+
+test('a new build replaces the old one whole on a reload, and the player\'s files stay', async () => {
+  const desk = recording();
+  const site = await serveCopy();
+  const oldBuild = buildFiles(site);
+  const { page, errors } = await openPage(site.session, { fresh: true });
+  try {
+    await workerServes(page);
+    const oldCaches = await page.evaluate(() => caches.keys());
+    await page.evaluate((bytes) => Module.quarryfall.addRecording('desk.qfr', new Uint8Array(bytes)), Array.from(desk));
+    await page.evaluate(() => Module.quarryfall.synced());
+    makeNewBuild(site);
+    const newBuild = buildFiles(site);
+    // The next start is still the old build, whole, while the new one is
+    // fetched beside it; the page says it is ready.
+    let responses = watchResponses(page);
+    await page.reload();
+    await page.waitForFunction(() => Module.quarryfall.firstFrameMs !== null);
+    await page.waitForFunction(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return !!(registration.waiting && registration.waiting.state === 'installed');
+    }, { timeout: 20000, polling: 100 });
+    await assertWholeBuild(responses, oldBuild, 'the start after the new build came out');
+    assert.equal(await page.evaluate(() => Module.quarryfall.build), undefined);
+    await page.waitForFunction(() => /new version of Quarryfall is ready/.test(document.getElementById('note').textContent));
+    assert.equal((await page.evaluate(() => caches.keys())).length, 2);
+
+    // A reload takes the new build, all of it; the old cache goes.
+    page.removeAllListeners('response');
+    responses = watchResponses(page);
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.quarryfall && Module.quarryfall.firstFrameMs !== null);
+    const taken = await assertWholeBuild(responses, newBuild, 'the start with the new build');
+    assert.ok(taken.filter((r) => newBuild[r.name]).every((r) => r.fromWorker), 'a file came past the worker');
+    assert.equal(await page.evaluate(() => Module.quarryfall.build), 'B');
+    assert.equal(await page.$eval('meta[name=build]', (meta) => meta.content), 'B');
+    assert.deepEqual(Buffer.from(await page.evaluate(() => Array.from(FS.readFile('/game/quarfal.dat')))), newBuild['quarfal.dat']);
+    const kept = await page.evaluate(() => caches.keys());
+    assert.equal(kept.length, 1);
+    assert.notDeepEqual(kept, oldCaches);
+    // The player's files are as they were.
+    assert.deepEqual(await readSavedFile(page, 'desk.qfr'), desk);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+    await site.remove();
+  }
+});
+
+test('a server half-way through an update leaves the page on the build it has, whole', async () => {
+  const site = await serveCopy();
+  const oldBuild = buildFiles(site);
+  const { page, errors } = await openPage(site.session, { fresh: true });
+  try {
+    await workerServes(page);
+    // The new worker and page are out, the old program and archive still there.
+    makeNewBuild(site);
+    for (const name of ['quarryfall.js', 'quarryfall.wasm', 'quarfal.dat']) writeFileSync(join(site.path, name), oldBuild[name]);
+    // The new worker tries, and gives up on the first file that is not its build's.
+    assert.equal(await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      await registration.update();
+      const worker = registration.installing;
+      if (!worker) return 'no new worker';
+      await new Promise((done) => {
+        const check = () => { if (worker.state === 'redundant' || worker.state === 'installed') done(); };
+        worker.addEventListener('statechange', check);
+        check();
+      });
+      return worker.state;
+    }), 'redundant');
+    for (let start = 1; start <= 2; ++start) {
+      const responses = watchResponses(page);
+      await page.reload();
+      await page.waitForFunction(() => Module.quarryfall.firstFrameMs !== null);
+      await assertWholeBuild(responses, oldBuild, `start ${start}`);
+      page.removeAllListeners('response');
+    }
+    assert.equal((await page.evaluate(() => caches.keys())).length, 1);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+    await site.remove();
+  }
+});
+
+test('Chromium reads the manifest without errors and finds the page installable', async () => {
+  const site = await serveCopy();
+  const { page, errors } = await openPage(site.session, { fresh: true });
+  try {
+    await workerServes(page);
+    const client = await page.createCDPSession();
+    const manifest = await client.send('Page.getAppManifest');
+    assert.deepEqual(manifest.errors, []);
+    assert.equal(manifest.url, site.url + 'manifest.webmanifest');
+    const parsed = JSON.parse(manifest.data);
+    assert.equal(parsed.display, 'standalone');
+    assert.deepEqual(parsed.icons.map((icon) => [icon.sizes, icon.purpose || 'any']),
+                     [['192x192', 'any'], ['512x512', 'any'], ['512x512', 'maskable']]);
+    for (const icon of parsed.icons) {
+      const answer = await fetch(site.url + icon.src);
+      assert.equal(answer.headers.get('content-type'), 'image/png', icon.src);
+      const png = Buffer.from(await answer.arrayBuffer());
+      const size = Number(icon.sizes.split('x')[0]);
+      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [size, size], icon.src);
+    }
+    assert.deepEqual((await client.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    assert.deepEqual(errors, []);
+    await client.detach();
+  } finally {
+    await page.close();
+    await site.remove();
+  }
+});
