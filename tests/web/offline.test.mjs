@@ -6,7 +6,7 @@
 // and finds the page installable.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { cpSync, readFileSync, readdirSync, utimesSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
@@ -32,6 +32,10 @@ after(async () => { await session.close(); });
 async function serveCopy() {
   const copy = scratch();
   cpSync(SITE, copy.path, { recursive: true });
+  // Dated an hour back, as a build out before: the server dates files to
+  // the second, and a build changed within the second would look unchanged.
+  const before = Date.now() / 1000 - 3600;
+  for (const name of readdirSync(copy.path)) utimesSync(join(copy.path, name), before, before);
   const site = { path: copy.path, server: await startServer(copy.path) };
   assert.ok(site.server.url, site.server.errors());
   Object.assign(site, {
@@ -50,17 +54,24 @@ async function serveCopy() {
 // The files of a served build, by name.
 const buildFiles = (site) => Object.fromEntries(readdirSync(site.path).map((name) => [name, readFileSync(join(site.path, name))]));
 
-// Waits until the page's service worker has kept the build and serves it.
+// Waits until the page's service worker has kept the build and serves it,
+// and the page's own look for a new build is over (a look of ours waits for
+// it).
+const workerState = (page) => page.evaluate(async () => {
+  const registration = await navigator.serviceWorker.getRegistration();
+  const worker = (name) => registration && registration[name] && registration[name].state;
+  return { active: worker('active'), waiting: worker('waiting'), installing: worker('installing'),
+           controlled: !!navigator.serviceWorker.controller, caches: await caches.keys() };
+});
+
 async function workerServes(page) {
-  const state = () => page.evaluate(async () => {
-    const registration = await navigator.serviceWorker.getRegistration();
-    const worker = (name) => registration && registration[name] && registration[name].state;
-    return { active: worker('active'), waiting: worker('waiting'), installing: worker('installing'),
-             caches: await caches.keys() };
-  });
+  const state = () => workerState(page);
   for (let tries = 0; tries < 200; ++tries) {
     const now = await state();
-    if (now.active === 'activated' && now.caches.length === 1) return;
+    if (now.active === 'activated' && now.caches.length === 1) {
+      await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+      return;
+    }
     await new Promise((done) => setTimeout(done, 100));
   }
   assert.fail('the worker never served the build: ' + JSON.stringify(await state()));
@@ -150,10 +161,10 @@ test('a new build replaces the old one whole on a reload, and the player\'s file
     let responses = watchResponses(page);
     await page.reload();
     await page.waitForFunction(() => Module.quarryfall.firstFrameMs !== null);
-    await page.waitForFunction(async () => {
-      const registration = await navigator.serviceWorker.getRegistration();
-      return !!(registration.waiting && registration.waiting.state === 'installed');
-    }, { timeout: 20000, polling: 100 });
+    for (let tries = 0; (await workerState(page)).waiting !== 'installed'; ++tries) {
+      if (tries === 200) assert.fail('the new build never came: ' + JSON.stringify(await workerState(page)));
+      await new Promise((done) => setTimeout(done, 100));
+    }
     await assertWholeBuild(responses, oldBuild, 'the start after the new build came out');
     assert.equal(await page.evaluate(() => Module.quarryfall.build), undefined);
     await page.waitForFunction(() => /new version of Quarryfall is ready/.test(document.getElementById('note').textContent));
@@ -187,22 +198,26 @@ test('a server half-way through an update leaves the page on the build it has, w
   const { page, errors } = await openPage(site.session, { fresh: true });
   try {
     await workerServes(page);
+    // Every worker that starts from now on, and the state it ends in.
+    await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      window.__qfWorkers = [];
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing, seen = { state: worker.state };
+        window.__qfWorkers.push(seen);
+        worker.addEventListener('statechange', () => { seen.state = worker.state; });
+      });
+    });
     // The new worker and page are out, the old program and archive still there.
     makeNewBuild(site);
     for (const name of ['quarryfall.js', 'quarryfall.wasm', 'quarfal.dat']) writeFileSync(join(site.path, name), oldBuild[name]);
     // The new worker tries, and gives up on the first file that is not its build's.
-    assert.equal(await page.evaluate(async () => {
-      const registration = await navigator.serviceWorker.getRegistration();
-      await registration.update();
-      const worker = registration.installing;
-      if (!worker) return 'no new worker';
-      await new Promise((done) => {
-        const check = () => { if (worker.state === 'redundant' || worker.state === 'installed') done(); };
-        worker.addEventListener('statechange', check);
-        check();
-      });
-      return worker.state;
-    }), 'redundant');
+    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+    const ended = () => window.__qfWorkers.length > 0 &&
+      window.__qfWorkers.every((worker) => worker.state === 'redundant' || worker.state === 'activated');
+    await page.waitForFunction(ended, { timeout: 20000, polling: 100 });
+    const states = await page.evaluate(() => window.__qfWorkers.map((worker) => worker.state));
+    assert.deepEqual([...new Set(states)], ['redundant']);
     for (let start = 1; start <= 2; ++start) {
       const responses = watchResponses(page);
       await page.reload();

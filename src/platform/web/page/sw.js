@@ -20,16 +20,21 @@ const PAGE = 'index.html';
 
 const hex = (buffer) => Array.from(new Uint8Array(buffer), (byte) => byte.toString(16).padStart(2, '0')).join('');
 
-// One file of the build from the server, asked again past any HTTP cache,
-// and refused unless its bytes are this build's: a server half-way through
-// an update fails the install, which is tried again later, instead of
-// mixing two builds.
+// One file of the build from the server, refused unless its bytes are this
+// build's: a server half-way through an update fails the install, which is
+// tried again later, instead of mixing two builds. It is asked first past
+// the HTTP cache's freshness (a file unchanged costs an answer without its
+// bytes), then, if the bytes are not the build's, once more in full: a
+// server that dates its files to the second may call a file changed within
+// the second unchanged.
 const fetchChecked = async (name) => {
-  const response = await fetch(new Request(name, { cache: 'no-cache' }));
-  if (!response.ok) throw new Error(`${name}: ${response.status}`);
-  const digest = await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer());
-  if (hex(digest) !== SITE[name]) throw new Error(`${name} is not the file of build ${BUILD}`);
-  return response;
+  for (const cache of ['no-cache', 'reload']) {
+    const response = await fetch(new Request(name, { cache }));
+    if (!response.ok) throw new Error(`${name}: ${response.status}`);
+    const digest = await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer());
+    if (hex(digest) === SITE[name]) return response;
+  }
+  throw new Error(`${name} is not the file of build ${BUILD}`);
 };
 
 // The cache is filled only once every file has come whole.
