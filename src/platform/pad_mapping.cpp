@@ -11,10 +11,10 @@ namespace {
 // How far the stick is pushed towards the direction (negative: away).
 int push_towards(PadDirection direction, int x, int y) {
     switch (direction) {
-    case PadDirection::UP: return -y;
-    case PadDirection::DOWN: return y;
-    case PadDirection::LEFT: return -x;
-    case PadDirection::RIGHT: return x;
+        case PadDirection::UP: return -y;
+        case PadDirection::DOWN: return y;
+        case PadDirection::LEFT: return -x;
+        case PadDirection::RIGHT: return x;
     }
     return 0;
 }
@@ -33,17 +33,17 @@ std::uint16_t held_key(const PadHold& hold, const std::optional<ActionKeys>& key
 std::uint16_t pad_direction_key(PadDirection direction, const std::optional<ActionKeys>& keys) {
     if (!keys) {
         switch (direction) {
-        case PadDirection::UP: return extended_key(SCAN_UP);
-        case PadDirection::DOWN: return extended_key(SCAN_DOWN);
-        case PadDirection::LEFT: return extended_key(SCAN_LEFT);
-        case PadDirection::RIGHT: return extended_key(SCAN_RIGHT);
+            case PadDirection::UP: return extended_key(SCAN_UP);
+            case PadDirection::DOWN: return extended_key(SCAN_DOWN);
+            case PadDirection::LEFT: return extended_key(SCAN_LEFT);
+            case PadDirection::RIGHT: return extended_key(SCAN_RIGHT);
         }
     }
     switch (direction) {
-    case PadDirection::LEFT: return (*keys)[ACTION_LEFT];
-    case PadDirection::RIGHT: return (*keys)[ACTION_RIGHT];
-    case PadDirection::DOWN: return (*keys)[ACTION_DROP];
-    case PadDirection::UP: return (*keys)[ACTION_ROTATE];
+        case PadDirection::LEFT: return (*keys)[ACTION_LEFT];
+        case PadDirection::RIGHT: return (*keys)[ACTION_RIGHT];
+        case PadDirection::DOWN: return (*keys)[ACTION_DROP];
+        case PadDirection::UP: return (*keys)[ACTION_ROTATE];
     }
     return 0;
 }
@@ -55,20 +55,20 @@ std::optional<std::uint16_t> pad_button_key(PadButton button, const std::optiona
         return std::nullopt;
     }
     switch (button) {
-    case PadButton::WEST: return (*keys)[ACTION_ONE_DOWN];
-    case PadButton::START: return KEY_PAUSE;
-    case PadButton::BACK: return KEY_VIEW;
-    default: return std::nullopt;
+        case PadButton::WEST: return (*keys)[ACTION_ONE_DOWN];
+        case PadButton::START: return KEY_PAUSE;
+        case PadButton::BACK: return KEY_VIEW;
+        default: return std::nullopt;
     }
 }
 
 std::optional<PadDirection> d_pad_direction(PadButton button) {
     switch (button) {
-    case PadButton::D_PAD_UP: return PadDirection::UP;
-    case PadButton::D_PAD_DOWN: return PadDirection::DOWN;
-    case PadButton::D_PAD_LEFT: return PadDirection::LEFT;
-    case PadButton::D_PAD_RIGHT: return PadDirection::RIGHT;
-    default: return std::nullopt;
+        case PadButton::D_PAD_UP: return PadDirection::UP;
+        case PadButton::D_PAD_DOWN: return PadDirection::DOWN;
+        case PadButton::D_PAD_LEFT: return PadDirection::LEFT;
+        case PadButton::D_PAD_RIGHT: return PadDirection::RIGHT;
+        default: return std::nullopt;
     }
 }
 

@@ -30,8 +30,16 @@ namespace platform {
 // letters of an Xbox pad): the south button is Enter on a Nintendo pad too,
 // where it reads B.
 enum class PadButton {
-    SOUTH, EAST, WEST, NORTH, BACK, START,
-    D_PAD_UP, D_PAD_DOWN, D_PAD_LEFT, D_PAD_RIGHT,
+    SOUTH,
+    EAST,
+    WEST,
+    NORTH,
+    BACK,
+    START,
+    D_PAD_UP,
+    D_PAD_DOWN,
+    D_PAD_LEFT,
+    D_PAD_RIGHT,
 };
 
 enum class PadDirection { UP, DOWN, LEFT, RIGHT };
