@@ -166,12 +166,16 @@ test('a high score\'s name typed on the phone\'s keyboard is in the table after 
   await tapControl(page, 'enter');
   assert.equal(await page.evaluate(() => Module.quarryfall.audio !== null), true, 'no sound after the first touch');
   await page.waitForFunction(() => Module.quarryfall.activity === 'game');
-  for (let i = 0; i < 150 && !(await asksForName(page)); ++i) {
+  // The stack of pieces can show colour 10 where the question stands, so
+  // the question counts only once the game has also asked for text.
+  const typingFocused = () => page.waitForFunction(() => document.activeElement === document.getElementById('typing'),
+    { timeout: 3000 }).then(() => true, () => false);
+  for (let i = 0; i < 150 && !((await asksForName(page)) && (await typingFocused())); ++i) {
     await tapControl(page, 'down');
     await new Promise((done) => setTimeout(done, 60));
   }
   assert.ok(await asksForName(page), 'the game never asked for a name');
-  await page.waitForFunction(() => document.activeElement === document.getElementById('typing'));
+  assert.ok(await typingFocused(), 'the phone\'s keyboard did not open for the name');
   // A phone's keyboard gives characters and deletions to the field, and
   // Enter as a key.
   await page.keyboard.sendCharacter('Adz');
