@@ -34,6 +34,27 @@ test('the page shows what the headless twin shows: menu, a game in two views, th
   await page.close();
 });
 
+// Idle in the menu the page sleeps until the menu's next colour step, four
+// ticks on, and not until the next tick: the program said that nothing
+// changes before then (nothing_due_before). The clock stands still here.
+test('idle in the menu the page sleeps until the next colour step', async () => {
+  const { start } = scheduleScript(START);
+  const { page, errors } = await openPage(session, { start, fresh: true });
+  await page.waitForFunction(() => Module.quarryfall.shownIndexes !== null);
+  const sleepsUntilTick = () => page.evaluate(() => {
+    const sleeper = Module.quarryfall.sleeper;
+    return sleeper && sleeper.until !== Infinity ? Math.round(sleeper.until * 1193.182 / 65536) : null;
+  });
+  const menuStart = Math.floor(start / 65536);
+  await page.waitForFunction((tick) => {
+    const sleeper = Module.quarryfall.sleeper;
+    return sleeper && Math.round(sleeper.until * 1193.182 / 65536) >= tick;
+  }, { timeout: 5000 }, menuStart + 1).catch(() => {});
+  assert.equal(await sleepsUntilTick(), menuStart + 4);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a game played with real keys leaves its score and the changed options after a reload', async () => {
   const { page, errors } = await openPage(session);
   await page.focus('#screen');

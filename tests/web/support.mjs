@@ -236,14 +236,16 @@ export async function openPage(session, { start = null, beforeLoad = null, fresh
 }
 
 // Runs a key script in the page as the headless machine runs it: the clock
-// moves only while the program waits, straight to the time it waits for or
-// to the next command, and the commands on the way take effect at their
-// times. Returns the shots: palette indexes shown and canvas pixels.
+// moves only while the program waits, straight to the time it waits for (at
+// most the next tick) or to the next command, and the commands on the way
+// take effect at their times. Returns the shots: palette indexes shown and
+// canvas pixels.
 export async function runScriptInPage(page, script) {
   const { start, commands } = scheduleScript(script);
   const shots = await page.evaluate(async (commands, start) => {
     const q = Module.quarryfall;
     const CYCLES_PER_MS = 1193.182;
+    const CYCLES_PER_TICK = 65536;
     const canvas = document.getElementById('screen');
     const picture = () => q.sourceCanvas.getContext('2d').getImageData(0, 0, 320, 200).data.buffer;
     const setClock = (cycles) => { window.__qfClock.ms = (cycles - start) / CYCLES_PER_MS; };
@@ -287,7 +289,13 @@ export async function runScriptInPage(page, script) {
     for (let i = 0; i < commands.length;) {
       const sleeper = await asleep();
       if (!sleeper) break;
-      const target = sleeper.until === Infinity ? commands[i].at : Math.round(sleeper.until * CYCLES_PER_MS);
+      // A program that promised no change until a later tick still sees every
+      // tick, as on the headless machine, which runs its clock tick by tick
+      // whatever the program promised: which of its polls first sees a key
+      // decides what it records.
+      const nextTick = (Math.floor(now / CYCLES_PER_TICK) + 1) * CYCLES_PER_TICK;
+      const target = sleeper.until === Infinity ? commands[i].at
+                                                : Math.min(Math.round(sleeper.until * CYCLES_PER_MS), nextTick);
       while (i < commands.length && commands[i].at <= target) {
         const command = commands[i++];
         now = Math.max(now, command.at);

@@ -1,10 +1,14 @@
 // The calls in which the program waits: the key test, the key read, the
 // clock reads and the delay. The program polls them in loops as it did under
 // DOS. When it polls again and finds nothing new, nothing it can see will
-// change before the next clock tick or a key, so the call gives the browser
-// its turn until then: the page is drawn, keys come in, and an idle game
-// costs next to nothing.
+// change before the next clock tick or a key, or before the later tick it
+// promised (nothing_due_before), so the call gives the browser its turn until
+// then: the page is drawn, keys, touches and pads come in (each wakes the
+// wait), and an idle menu wakes only for its colour steps.
 #include <emscripten.h>
+
+#include <algorithm>
+#include <optional>
 
 #include "backend.h"
 #include "platform/bios_clock.h"
@@ -38,13 +42,26 @@ void idle_until(std::uint64_t deadline) {
 
 BiosTime time_now() { return bios_time_at(cycles_now() % CYCLES_PER_REAL_DAY); }
 
+// Where a wait that found nothing new may end: the next tick, or the start
+// of the tick the program promised (a tick past the day's last: midnight).
+std::uint64_t end_of_nothing_new(std::uint64_t now) {
+    const std::uint64_t next_tick = start_of_next_tick(now);
+    const std::optional<std::uint32_t> promised = promised_tick();
+    if (!promised) return next_tick;
+    const std::uint64_t midnight = now - now % CYCLES_PER_REAL_DAY;
+    const std::uint64_t promised_start =
+        *promised < TICKS_PER_DAY ? std::uint64_t{*promised} * CYCLES_PER_TICK : CYCLES_PER_REAL_DAY;
+    return std::max(next_tick, midnight + promised_start);
+}
+
 // A key test or a clock read: when the program sees nothing new, it waits
-// for the next tick.
+// for the next tick or the promised one.
 void poll() {
     if (break_noted()) run_break_handler();
     const std::uint64_t now = cycles_now();
-    if (poll_finds_nothing_new(bios_time_at(now % CYCLES_PER_REAL_DAY).tick, type_ahead_holds_key()) ||
-        ++busy_polls() > BUSY_POLLS_BEFORE_A_TURN)
+    if (poll_finds_nothing_new(bios_time_at(now % CYCLES_PER_REAL_DAY).tick, type_ahead_holds_key()))
+        idle_until(end_of_nothing_new(now));
+    else if (++busy_polls() > BUSY_POLLS_BEFORE_A_TURN)
         idle_until(start_of_next_tick(now));
 }
 
