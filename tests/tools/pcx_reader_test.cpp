@@ -40,8 +40,12 @@ TEST(PcxReader, RefusesFilesTheGameCannotShow) {
         {"not encoded", [](auto& f) { f[2] = 0; }},
         {"4 bits", [](auto& f) { f[3] = 4; }},
         {"3 planes", [](auto& f) { f[65] = 3; }},
-        {"wider than the screen", [](auto& f) { f[8] = 0x40; f[9] = 1; }},  // x_max 320
-        {"padded rows", [](auto& f) { f[66] = 0x42; }},                     // 322 bytes per line
+        {"wider than the screen",
+         [](auto& f) {
+             f[8] = 0x40;
+             f[9] = 1;
+         }},                                             // x_max 320
+        {"padded rows", [](auto& f) { f[66] = 0x42; }},  // 322 bytes per line
         {"no palette marker", [](auto& f) { f[f.size() - 769] = 0; }},
         {"pixel data cut short", [](auto& f) { f.erase(f.begin() + 2000, f.end() - 769); }},
     };

@@ -9,9 +9,7 @@ Field make_field(int width, int height, float value) {
     return Field{width, height, std::vector<float>(static_cast<std::size_t>(width) * height, value)};
 }
 
-float& at(Field& field, int x, int y) {
-    return field.values[static_cast<std::size_t>(y) * field.width + x];
-}
+float& at(Field& field, int x, int y) { return field.values[static_cast<std::size_t>(y) * field.width + x]; }
 
 float at(const Field& field, int x, int y) {
     x = std::clamp(x, 0, field.width - 1);
@@ -19,28 +17,21 @@ float at(const Field& field, int x, int y) {
     return field.values[static_cast<std::size_t>(y) * field.width + x];
 }
 
-Rgb& pixel(ArtCanvas& canvas, int x, int y) {
-    return canvas.colour[static_cast<std::size_t>(y) * ART_WIDTH + x];
-}
+Rgb& pixel(ArtCanvas& canvas, int x, int y) { return canvas.colour[static_cast<std::size_t>(y) * ART_WIDTH + x]; }
 
 void fix_entry(ArtCanvas& canvas, int x, int y, int entry) {
     canvas.fixed_entry[static_cast<std::size_t>(y) * ART_WIDTH + x] = entry;
 }
 
 Rgb rgb_from_dac(int red, int green, int blue) {
-    return {static_cast<float>(red) / 63.0f, static_cast<float>(green) / 63.0f,
-            static_cast<float>(blue) / 63.0f};
+    return {static_cast<float>(red) / 63.0f, static_cast<float>(green) / 63.0f, static_cast<float>(blue) / 63.0f};
 }
 
-Rgb scale(Rgb colour, float factor) {
-    return {colour.r * factor, colour.g * factor, colour.b * factor};
-}
+Rgb scale(Rgb colour, float factor) { return {colour.r * factor, colour.g * factor, colour.b * factor}; }
 
 Rgb add(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 
-Rgb blend(Rgb a, Rgb b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+Rgb blend(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 Rgb multiply(Rgb a, Rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
 

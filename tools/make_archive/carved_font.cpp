@@ -29,8 +29,9 @@ constexpr std::array<GlyphOutline, 19> OUTLINES = {{
     {'O', "+1,0 6,0 7,1 7,8 6,9 1,9 0,8 0,1; -2,2 5,2 5,7 2,7"},
     {'P', "+0,0 6,0 7,1 7,4.5 6,5.5 2,5.5 2,9 0,9; -2,2 5,2 5,3.5 2,3.5"},
     {'Q', "+1,0 6,0 7,1 7,8 6,9 1,9 0,8 0,1; -2,2 5,2 5,7 2,7; +3.9,5.6 6.0,5.6 8.8,10.4 6.7,10.4"},
-    {'R', "+0,0 6,0 7,1 7,4.5 6,5.5 2,5.5 2,9 0,9; -2,2 5,2 5,3.5 2,3.5;"
-          " +2.8,5.5 5.1,5.5 7,9 4.7,9"},
+    {'R',
+     "+0,0 6,0 7,1 7,4.5 6,5.5 2,5.5 2,9 0,9; -2,2 5,2 5,3.5 2,3.5;"
+     " +2.8,5.5 5.1,5.5 7,9 4.7,9"},
     {'S', "+1,0 7,0 7,2 2,2 2,3.5 6,3.5 7,4.5 7,8 6,9 0,9 0,7 5,7 5,5.5 1,5.5 0,4.5 0,1"},
     {'T', "+0,0 7,0 7,2 4.5,2 4.5,9 2.5,9 2.5,2 0,2"},
     {'U', "+0,0 2,0 2,7 5,7 5,0 7,0 7,8 6,9 1,9 0,8"},
@@ -84,8 +85,7 @@ bool inside_polygon(const std::vector<Point>& points, float x, float y) {
     for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
         const Point& a = points[i];
         const Point& b = points[j];
-        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
-            inside = !inside;
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
     }
     return inside;
 }
@@ -150,15 +150,13 @@ bool glyph_covers(char letter, float u, float v) {
 
 float text_width(std::string_view text, float unit, float gap) {
     if (text.empty()) return 0;
-    return unit * (GLYPH_UNITS_WIDE * static_cast<float>(text.size()) +
-                   gap * static_cast<float>(text.size() - 1));
+    return unit * (GLYPH_UNITS_WIDE * static_cast<float>(text.size()) + gap * static_cast<float>(text.size() - 1));
 }
 
 Field distance_to_outside(const Field& mask) {
     constexpr float FAR = 1e12f;
     Field squared = make_field(mask.width, mask.height);
-    for (std::size_t i = 0; i < mask.values.size(); ++i)
-        squared.values[i] = mask.values[i] > 0.5f ? FAR : 0.0f;
+    for (std::size_t i = 0; i < mask.values.size(); ++i) squared.values[i] = mask.values[i] > 0.5f ? FAR : 0.0f;
     std::vector<float> line;
     for (int x = 0; x < mask.width; ++x) {
         line.resize(mask.height);
@@ -170,16 +168,15 @@ Field distance_to_outside(const Field& mask) {
         line.assign(squared.values.begin() + static_cast<std::ptrdiff_t>(y) * mask.width,
                     squared.values.begin() + static_cast<std::ptrdiff_t>(y + 1) * mask.width);
         distance_pass(line);
-        std::copy(line.begin(), line.end(),
-                  squared.values.begin() + static_cast<std::ptrdiff_t>(y) * mask.width);
+        std::copy(line.begin(), line.end(), squared.values.begin() + static_cast<std::ptrdiff_t>(y) * mask.width);
     }
     for (float& value : squared.values) value = std::sqrt(value);
     return squared;
 }
 
-Carving carve_text(std::string_view text, const TextPlacement& placement, int left, int top,
-                   int width, int height, float max_depth, float steepness) {
-    constexpr int SUB = 4;     // subsamples per pixel along each axis
+Carving carve_text(std::string_view text, const TextPlacement& placement, int left, int top, int width, int height,
+                   float max_depth, float steepness) {
+    constexpr int SUB = 4;       // subsamples per pixel along each axis
     constexpr float LIP = 1.0f;  // pixels
     // A margin of outside cells so that every letter edge is seen.
     const int margin = 2;
@@ -204,8 +201,12 @@ Carving carve_text(std::string_view text, const TextPlacement& placement, int le
     for (float& v : outside.values) v = v > 0.5f ? 0.0f : 1.0f;
     const Field distance_out = distance_to_outside(outside);
 
-    Carving carving{left, top, make_field(width, height), make_field(width, height),
-                    make_field(width, height), make_field(width, height)};
+    Carving carving{left,
+                    top,
+                    make_field(width, height),
+                    make_field(width, height),
+                    make_field(width, height),
+                    make_field(width, height)};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             float covered = 0, light = 0, depth = 0;

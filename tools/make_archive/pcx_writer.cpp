@@ -10,8 +10,7 @@ void put_u16(std::vector<std::uint8_t>& out, std::size_t offset, int value) {
     out[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
 
-void append_header(std::vector<std::uint8_t>& out,
-                   std::span<const platform::DacEntry, 256> palette) {
+void append_header(std::vector<std::uint8_t>& out, std::span<const platform::DacEntry, 256> palette) {
     const std::size_t base = out.size();
     out.resize(base + PCX_HEADER_BYTES, 0);
     out[base + 0] = 10;  // manufacturer: ZSoft
@@ -30,10 +29,10 @@ void append_header(std::vector<std::uint8_t>& out,
         out[base + 17 + 3 * i] = platform::dac_to_8bit(palette[i].green);
         out[base + 18 + 3 * i] = platform::dac_to_8bit(palette[i].blue);
     }
-    out[base + 64] = 0;  // reserved
-    out[base + 65] = 1;  // colour planes
+    out[base + 64] = 0;                              // reserved
+    out[base + 65] = 1;                              // colour planes
     put_u16(out, base + 66, platform::VIDEO_WIDTH);  // bytes per line
-    put_u16(out, base + 68, 1);  // palette type: colour
+    put_u16(out, base + 68, 1);                      // palette type: colour
     put_u16(out, base + 70, platform::VIDEO_WIDTH);  // source screen size
     put_u16(out, base + 72, platform::VIDEO_HEIGHT);
 }
@@ -43,9 +42,7 @@ void append_row(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> ro
     while (x < row.size()) {
         const std::uint8_t value = row[x];
         std::size_t run = 1;
-        while (x + run < row.size() && row[x + run] == value &&
-               run < static_cast<std::size_t>(PCX_LONGEST_RUN))
-            ++run;
+        while (x + run < row.size() && row[x + run] == value && run < static_cast<std::size_t>(PCX_LONGEST_RUN)) ++run;
         if (run > 1 || value >= 0xC0) {
             out.push_back(static_cast<std::uint8_t>(0xC0 | run));
             out.push_back(value);
@@ -56,8 +53,7 @@ void append_row(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> ro
     }
 }
 
-void append_palette(std::vector<std::uint8_t>& out,
-                    std::span<const platform::DacEntry, 256> palette) {
+void append_palette(std::vector<std::uint8_t>& out, std::span<const platform::DacEntry, 256> palette) {
     out.push_back(PCX_PALETTE_MARKER);
     for (const platform::DacEntry& entry : palette) {
         out.push_back(platform::dac_to_8bit(entry.red));
@@ -74,8 +70,7 @@ std::vector<std::uint8_t> encode_pcx(std::span<const std::uint8_t, platform::VID
     out.reserve(PCX_HEADER_BYTES + platform::VIDEO_BYTES + PCX_PALETTE_TRAILER_BYTES);
     append_header(out, palette);
     for (int y = 0; y < platform::VIDEO_HEIGHT; ++y)
-        append_row(out, pixels.subspan(static_cast<std::size_t>(y) * platform::VIDEO_WIDTH,
-                                       platform::VIDEO_WIDTH));
+        append_row(out, pixels.subspan(static_cast<std::size_t>(y) * platform::VIDEO_WIDTH, platform::VIDEO_WIDTH));
     append_palette(out, palette);
     return out;
 }

@@ -24,9 +24,7 @@ float distance2(const std::array<float, 3>& a, const std::array<float, 3>& b) {
     return sum;
 }
 
-int to_dac(float component) {
-    return std::clamp(static_cast<int>(std::lround(component * 63.0f)), 0, 63);
-}
+int to_dac(float component) { return std::clamp(static_cast<int>(std::lround(component * 63.0f)), 0, 63); }
 
 std::vector<Weighted> colour_histogram(std::span<const ArtCanvas* const> canvases) {
     std::map<int, float> counts;
@@ -39,9 +37,9 @@ std::vector<Weighted> colour_histogram(std::span<const ArtCanvas* const> canvase
     std::vector<Weighted> colours;
     colours.reserve(counts.size());
     for (const auto& [key, count] : counts)
-        colours.push_back({{static_cast<float>(key >> 12), static_cast<float>((key >> 6) & 63),
-                            static_cast<float>(key & 63)},
-                           count});
+        colours.push_back(
+            {{static_cast<float>(key >> 12), static_cast<float>((key >> 6) & 63), static_cast<float>(key & 63)},
+             count});
     return colours;
 }
 
@@ -76,8 +74,8 @@ std::vector<std::array<float, 3>> median_cut(std::vector<Weighted>& colours, std
     std::vector<Box> boxes{{0, colours.size(), 0, 0}};
     measure_box(colours, boxes[0]);
     while (boxes.size() < count) {
-        auto best = std::max_element(boxes.begin(), boxes.end(),
-                                     [](const Box& a, const Box& b) { return a.score < b.score; });
+        auto best =
+            std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.score < b.score; });
         if (best->score <= 0) break;
         Box box = *best;
         const int axis = box.axis;
@@ -141,13 +139,12 @@ bool is_standard_entry(int entry) {
     return entry <= 55 || (entry >= 64 && entry <= 68) || (entry >= 88 && entry <= 92);
 }
 
-Palette build_shared_palette(std::span<const ArtCanvas* const> canvases,
-                             std::span<const ChosenEntry> chosen) {
+Palette build_shared_palette(std::span<const ArtCanvas* const> canvases, std::span<const ChosenEntry> chosen) {
     Palette palette = platform::default_vga_palette();
     std::vector<int> free_entries;
     for (int entry = 0; entry < 255; ++entry) {
-        const bool is_chosen = std::any_of(chosen.begin(), chosen.end(),
-                                           [entry](const ChosenEntry& c) { return c.entry == entry; });
+        const bool is_chosen =
+            std::any_of(chosen.begin(), chosen.end(), [entry](const ChosenEntry& c) { return c.entry == entry; });
         if (!is_standard_entry(entry) && !is_chosen) free_entries.push_back(entry);
     }
     for (const ChosenEntry& c : chosen) palette[c.entry] = c.colour;
@@ -168,22 +165,19 @@ Palette build_shared_palette(std::span<const ArtCanvas* const> canvases,
     return palette;
 }
 
-IndexedPicture map_to_palette(const ArtCanvas& canvas, const Palette& palette,
-                              std::span<const int> avoid) {
+IndexedPicture map_to_palette(const ArtCanvas& canvas, const Palette& palette, std::span<const int> avoid) {
     std::vector<int> usable;
     std::vector<std::array<float, 3>> colours;
     for (int entry = 0; entry < 255; ++entry) {
         if (std::find(avoid.begin(), avoid.end(), entry) != avoid.end()) continue;
         usable.push_back(entry);
-        colours.push_back({static_cast<float>(palette[entry].red),
-                           static_cast<float>(palette[entry].green),
+        colours.push_back({static_cast<float>(palette[entry].red), static_cast<float>(palette[entry].green),
                            static_cast<float>(palette[entry].blue)});
     }
     // Floyd-Steinberg, damped: enough to hide bands in smooth shading, not so
     // much that calm areas turn grainy.
     constexpr float DIFFUSION = 0.6f;
-    std::vector<std::array<float, 3>> error(static_cast<std::size_t>(ART_WIDTH) * (ART_HEIGHT + 1),
-                                            {0, 0, 0});
+    std::vector<std::array<float, 3>> error(static_cast<std::size_t>(ART_WIDTH) * (ART_HEIGHT + 1), {0, 0, 0});
     IndexedPicture out{};
     for (int y = 0; y < ART_HEIGHT; ++y) {
         for (int x = 0; x < ART_WIDTH; ++x) {
@@ -211,8 +205,7 @@ IndexedPicture map_to_palette(const ArtCanvas& canvas, const Palette& palette,
                 if (nx < 0 || nx >= ART_WIDTH || ny >= ART_HEIGHT) return;
                 const std::size_t n = static_cast<std::size_t>(ny) * ART_WIDTH + nx;
                 if (canvas.fixed_entry[n] != FREE_PIXEL) return;
-                for (int k = 0; k < 3; ++k)
-                    error[n][k] += (want[k] - colours[best][k]) * share * DIFFUSION;
+                for (int k = 0; k < 3; ++k) error[n][k] += (want[k] - colours[best][k]) * share * DIFFUSION;
             };
             spread(1, 0, 7.0f / 16);
             spread(-1, 1, 3.0f / 16);

@@ -49,9 +49,9 @@ bool break_noted();
 // ---- clock.cpp: the BIOS clock read off the wall clock ------------------------
 
 struct ClockReading {
-    std::uint32_t tick = 0;            // ticks since local midnight
-    std::uint32_t second = 0;          // whole seconds since local midnight
-    int milliseconds_to_next_tick = 1; // at least 1
+    std::uint32_t tick = 0;             // ticks since local midnight
+    std::uint32_t second = 0;           // whole seconds since local midnight
+    int milliseconds_to_next_tick = 1;  // at least 1
 };
 ClockReading read_clock();
 // Milliseconds (at least 1) until the given tick of today starts; a tick
@@ -139,8 +139,7 @@ int refresh_interval_ms();
 // Shows a picture of width x height ARGB pixels, 4:3 and letterboxed.
 // Only the `changed` part (in picture pixels) differs from the picture shown
 // before, unless the window has lost that one.
-void show_picture(std::span<const std::uint32_t> pixels, int width, int height,
-                  const SDL_Rect& changed);
+void show_picture(std::span<const std::uint32_t> pixels, int width, int height, const SDL_Rect& changed);
 
 // ---- shared_pixels.cpp: the window's pixels shared with the X server -------------
 
@@ -195,9 +194,8 @@ ScaleSpan output_span(const ScaleAxis& axis, int from, int to);
 
 // Draws the given columns and rows of the enlarged source picture into
 // output, the top-left of the enlarged picture (pitch in pixels).
-void scale_picture(std::span<const std::uint32_t> source, int source_width,
-                   const ScaleAxis& across, const ScaleAxis& down, ScaleSpan columns,
-                   ScaleSpan rows, std::uint32_t* output, int output_pitch);
+void scale_picture(std::span<const std::uint32_t> source, int source_width, const ScaleAxis& across,
+                   const ScaleAxis& down, ScaleSpan columns, ScaleSpan rows, std::uint32_t* output, int output_pitch);
 
 // ---- presenter.cpp: what is on screen, and when it is brought up to date -----------
 
@@ -216,8 +214,8 @@ void save_screenshot();
 
 constexpr int CONSOLE_CELL_WIDTH = 8;
 constexpr int CONSOLE_CELL_HEIGHT = 16;
-constexpr int CONSOLE_PIXEL_WIDTH = TEXT_COLUMNS * CONSOLE_CELL_WIDTH;   // 640
-constexpr int CONSOLE_PIXEL_HEIGHT = TEXT_ROWS * CONSOLE_CELL_HEIGHT;    // 400
+constexpr int CONSOLE_PIXEL_WIDTH = TEXT_COLUMNS * CONSOLE_CELL_WIDTH;  // 640
+constexpr int CONSOLE_PIXEL_HEIGHT = TEXT_ROWS * CONSOLE_CELL_HEIGHT;   // 400
 
 // Draws the 80 x 25 cells (and the cursor) into 640 x 400 ARGB pixels.
 void draw_text_console(const TextConsole& console, std::span<std::uint32_t> pixels);

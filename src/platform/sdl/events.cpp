@@ -33,8 +33,7 @@ Clock::time_point& the_last_pump() {
 bool handle_window_key(const SDL_KeyboardEvent& event) {
     const SDL_Keysym& key = event.keysym;
     const bool fullscreen_key =
-        key.sym == SDLK_F11 ||
-        ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT));
+        key.sym == SDLK_F11 || ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT));
     if (fullscreen_key) {
         if (!event.repeat) toggle_fullscreen();
         return true;
@@ -49,33 +48,33 @@ bool handle_window_key(const SDL_KeyboardEvent& event) {
 void handle_window_event(const SDL_WindowEvent& event) {
     forget_window_size();
     switch (event.event) {
-    case SDL_WINDOWEVENT_CLOSE: note_break(); break;
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-    case SDL_WINDOWEVENT_RESTORED: mark_screen_stale(); break;
-    default: break;
+        case SDL_WINDOWEVENT_CLOSE: note_break(); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED: mark_screen_stale(); break;
+        default: break;
     }
 }
 
 void handle_event(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT: note_break(); break;
-    case SDL_WINDOWEVENT: handle_window_event(event.window); break;
-    case SDL_KEYDOWN:
-        if (!handle_window_key(event.key)) handle_key_down(event.key);
-        break;
-    case SDL_TEXTINPUT: handle_text_input(event.text); break;
-    case SDL_CONTROLLERDEVICEADDED:
-    case SDL_CONTROLLERDEVICEREMOVED:
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
-    case SDL_CONTROLLERAXISMOTION: handle_controller_event(event, Clock::now()); break;
-    case SDL_RENDER_TARGETS_RESET: mark_screen_stale(); break;
-    case SDL_RENDER_DEVICE_RESET:
-        forget_textures();
-        mark_screen_stale();
-        break;
-    default: break;
+        case SDL_QUIT: note_break(); break;
+        case SDL_WINDOWEVENT: handle_window_event(event.window); break;
+        case SDL_KEYDOWN:
+            if (!handle_window_key(event.key)) handle_key_down(event.key);
+            break;
+        case SDL_TEXTINPUT: handle_text_input(event.text); break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION: handle_controller_event(event, Clock::now()); break;
+        case SDL_RENDER_TARGETS_RESET: mark_screen_stale(); break;
+        case SDL_RENDER_DEVICE_RESET:
+            forget_textures();
+            mark_screen_stale();
+            break;
+        default: break;
     }
 }
 
@@ -94,15 +93,14 @@ bool waits_for_room(const SDL_Event& event) {
 // Handles what is already in SDL's queue, without asking the window system.
 void handle_queued_events() {
     SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 &&
-           !waits_for_room(event)) {
+    while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 && !waits_for_room(event)) {
         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         handle_event(event);
     }
 }
 
 void sleep_ms(int milliseconds) {
-    timespec span {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    timespec span{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     nanosleep(&span, nullptr);  // SIGINT ends it early, which is wanted
 }
 
@@ -115,8 +113,8 @@ void wait_polling_pads(int timeout_ms) {
         if (left > 0) sleep_ms(static_cast<int>(std::min<long long>(left, PAD_POLL_MS)));
         the_last_pump() = Clock::now();
         SDL_PumpEvents();
-        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ||
-            the_last_pump() >= end || break_noted())
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 || the_last_pump() >= end ||
+            break_noted())
             break;
     }
     handle_queued_events();
@@ -166,7 +164,6 @@ void wait_for_events(int timeout_ms) {
 }
 
 }  // namespace platform::sdl
-
 
 namespace platform {
 

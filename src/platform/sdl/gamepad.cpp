@@ -32,17 +32,17 @@ Gamepads& the_gamepads() {
 // SDL's buttons by where they sit (button labels are switched off).
 std::optional<PadButton> pad_button(Uint8 button) {
     switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return PadButton::SOUTH;
-    case SDL_CONTROLLER_BUTTON_B: return PadButton::EAST;
-    case SDL_CONTROLLER_BUTTON_X: return PadButton::WEST;
-    case SDL_CONTROLLER_BUTTON_Y: return PadButton::NORTH;
-    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::BACK;
-    case SDL_CONTROLLER_BUTTON_START: return PadButton::START;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::D_PAD_UP;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::D_PAD_DOWN;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::D_PAD_LEFT;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::D_PAD_RIGHT;
-    default: return std::nullopt;
+        case SDL_CONTROLLER_BUTTON_A: return PadButton::SOUTH;
+        case SDL_CONTROLLER_BUTTON_B: return PadButton::EAST;
+        case SDL_CONTROLLER_BUTTON_X: return PadButton::WEST;
+        case SDL_CONTROLLER_BUTTON_Y: return PadButton::NORTH;
+        case SDL_CONTROLLER_BUTTON_BACK: return PadButton::BACK;
+        case SDL_CONTROLLER_BUTTON_START: return PadButton::START;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::D_PAD_UP;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::D_PAD_DOWN;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::D_PAD_LEFT;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::D_PAD_RIGHT;
+        default: return std::nullopt;
     }
 }
 
@@ -87,8 +87,10 @@ void handle_button(const SDL_ControllerButtonEvent& event, PadClock::time_point 
     Gamepads& g = the_gamepads();
     if (const auto direction = d_pad_direction(*button)) {
         const PadHold hold{event.which, false, *direction, std::nullopt};
-        if (down) press_direction(hold, now);
-        else let_go_of_pad_direction(g.repeat, hold);
+        if (down)
+            press_direction(hold, now);
+        else
+            let_go_of_pad_direction(g.repeat, hold);
         return;
     }
     if (!down) return;
@@ -134,12 +136,12 @@ bool gamepad_plugged_in() { return !the_gamepads().pads.empty(); }
 
 void handle_controller_event(const SDL_Event& event, PadClock::time_point now) {
     switch (event.type) {
-    case SDL_CONTROLLERDEVICEADDED: open_pad(event.cdevice.which); break;
-    case SDL_CONTROLLERDEVICEREMOVED: close_pad(event.cdevice.which); break;
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: handle_button(event.cbutton, now); break;
-    case SDL_CONTROLLERAXISMOTION: handle_stick(event.caxis, now); break;
-    default: break;
+        case SDL_CONTROLLERDEVICEADDED: open_pad(event.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: close_pad(event.cdevice.which); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: handle_button(event.cbutton, now); break;
+        case SDL_CONTROLLERAXISMOTION: handle_stick(event.caxis, now); break;
+        default: break;
     }
 }
 

@@ -38,48 +38,47 @@ void push_key(std::uint16_t key) {
 // Keys that type nothing but still have a BIOS code of their own.
 std::optional<std::uint16_t> control_key_code(SDL_Keycode key) {
     switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return KEY_ENTER;
-    case SDLK_ESCAPE: return KEY_ESC;
-    case SDLK_BACKSPACE: return KEY_BACKSPACE;
-    case SDLK_TAB: return KEY_TAB;
-    default: return std::nullopt;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return KEY_ENTER;
+        case SDLK_ESCAPE: return KEY_ESC;
+        case SDLK_BACKSPACE: return KEY_BACKSPACE;
+        case SDLK_TAB: return KEY_TAB;
+        default: return std::nullopt;
     }
 }
 
 std::optional<std::uint8_t> extended_scan_code(SDL_Keycode key) {
     switch (key) {
-    case SDLK_UP: return SCAN_UP;
-    case SDLK_DOWN: return SCAN_DOWN;
-    case SDLK_LEFT: return SCAN_LEFT;
-    case SDLK_RIGHT: return SCAN_RIGHT;
-    case SDLK_HOME: return SCAN_HOME;
-    case SDLK_END: return SCAN_END;
-    case SDLK_PAGEUP: return SCAN_PGUP;
-    case SDLK_PAGEDOWN: return SCAN_PGDN;
-    case SDLK_INSERT: return SCAN_INS;
-    case SDLK_DELETE: return SCAN_DEL;
-    default: break;
+        case SDLK_UP: return SCAN_UP;
+        case SDLK_DOWN: return SCAN_DOWN;
+        case SDLK_LEFT: return SCAN_LEFT;
+        case SDLK_RIGHT: return SCAN_RIGHT;
+        case SDLK_HOME: return SCAN_HOME;
+        case SDLK_END: return SCAN_END;
+        case SDLK_PAGEUP: return SCAN_PGUP;
+        case SDLK_PAGEDOWN: return SCAN_PGDN;
+        case SDLK_INSERT: return SCAN_INS;
+        case SDLK_DELETE: return SCAN_DEL;
+        default: break;
     }
-    if (key >= SDLK_F1 && key <= SDLK_F10)
-        return static_cast<std::uint8_t>(SCAN_F1 + (key - SDLK_F1));
+    if (key >= SDLK_F1 && key <= SDLK_F10) return static_cast<std::uint8_t>(SCAN_F1 + (key - SDLK_F1));
     return std::nullopt;
 }
 
 // With Num Lock off the keypad is a second set of cursor keys, as on a PC.
 std::optional<std::uint8_t> keypad_cursor_scan_code(SDL_Keycode key) {
     switch (key) {
-    case SDLK_KP_8: return SCAN_UP;
-    case SDLK_KP_2: return SCAN_DOWN;
-    case SDLK_KP_4: return SCAN_LEFT;
-    case SDLK_KP_6: return SCAN_RIGHT;
-    case SDLK_KP_7: return SCAN_HOME;
-    case SDLK_KP_1: return SCAN_END;
-    case SDLK_KP_9: return SCAN_PGUP;
-    case SDLK_KP_3: return SCAN_PGDN;
-    case SDLK_KP_0: return SCAN_INS;
-    case SDLK_KP_PERIOD: return SCAN_DEL;
-    default: return std::nullopt;
+        case SDLK_KP_8: return SCAN_UP;
+        case SDLK_KP_2: return SCAN_DOWN;
+        case SDLK_KP_4: return SCAN_LEFT;
+        case SDLK_KP_6: return SCAN_RIGHT;
+        case SDLK_KP_7: return SCAN_HOME;
+        case SDLK_KP_1: return SCAN_END;
+        case SDLK_KP_9: return SCAN_PGUP;
+        case SDLK_KP_3: return SCAN_PGDN;
+        case SDLK_KP_0: return SCAN_INS;
+        case SDLK_KP_PERIOD: return SCAN_DEL;
+        default: return std::nullopt;
     }
 }
 

@@ -48,16 +48,14 @@ void draw_graphics_picture(const Display& d, std::span<std::uint32_t> pixels) {
     std::array<std::uint32_t, 256> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i)
         colours[i] = 0xFF000000u | std::uint32_t{dac_to_8bit(d.dac[i].red)} << 16 |
-                     std::uint32_t{dac_to_8bit(d.dac[i].green)} << 8 |
-                     dac_to_8bit(d.dac[i].blue);
-    std::transform(d.video.begin(), d.video.end(), pixels.begin(),
-                   [&](std::uint8_t index) { return colours[index]; });
+                     std::uint32_t{dac_to_8bit(d.dac[i].green)} << 8 | dac_to_8bit(d.dac[i].blue);
+    std::transform(d.video.begin(), d.video.end(), pixels.begin(), [&](std::uint8_t index) { return colours[index]; });
 }
 
 // The smallest rectangle holding every pixel in which two pictures of the
 // same size differ; empty when they are the same.
-SDL_Rect changed_part(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after,
-                      int width, int height) {
+SDL_Rect changed_part(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after, int width,
+                      int height) {
     const auto row = [&](std::span<const std::uint32_t> picture, int y) {
         const auto length = static_cast<std::size_t>(width);
         return picture.subspan(static_cast<std::size_t>(y) * length, length);
@@ -91,10 +89,9 @@ void present_now(ScreenCopy& copy, const Display& d) {
     else
         draw_text_console(d.console, copy.fresh);
 
-    const bool comparable = copy.shown && !copy.stale && copy.pixels.size() == copy.fresh.size() &&
-                            copy.mode == d.mode;
-    const SDL_Rect changed = comparable ? changed_part(copy.pixels, copy.fresh, width, height)
-                                        : SDL_Rect{0, 0, width, height};
+    const bool comparable = copy.shown && !copy.stale && copy.pixels.size() == copy.fresh.size() && copy.mode == d.mode;
+    const SDL_Rect changed =
+        comparable ? changed_part(copy.pixels, copy.fresh, width, height) : SDL_Rect{0, 0, width, height};
     copy.mode = d.mode;
     copy.video = d.video;
     copy.dac = d.dac;
@@ -123,8 +120,7 @@ int milliseconds_until_present() {
     const ScreenCopy& copy = the_screen_copy();
     if (!window_is_open() || !screen_differs(copy, the_display())) return -1;
     if (!copy.shown) return 0;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_present_time(copy) -
-                                                                   Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_present_time(copy) - Clock::now());
     return static_cast<int>(std::max<long long>(0, left.count()));
 }
 

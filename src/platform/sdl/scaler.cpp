@@ -48,20 +48,18 @@ ScaleSpan output_span(const ScaleAxis& axis, int from, int to) {
     // after it; first[] never decreases along the axis.
     const auto begin = std::lower_bound(axis.first.begin(), axis.first.end(), from - 1);
     const auto end = std::lower_bound(begin, axis.first.end(), to);
-    return {static_cast<int>(begin - axis.first.begin()),
-            static_cast<int>(end - axis.first.begin())};
+    return {static_cast<int>(begin - axis.first.begin()), static_cast<int>(end - axis.first.begin())};
 }
 
-void scale_picture(std::span<const std::uint32_t> source, int source_width,
-                   const ScaleAxis& across, const ScaleAxis& down, ScaleSpan columns,
-                   ScaleSpan rows, std::uint32_t* output, int output_pitch) {
+void scale_picture(std::span<const std::uint32_t> source, int source_width, const ScaleAxis& across,
+                   const ScaleAxis& down, ScaleSpan columns, ScaleSpan rows, std::uint32_t* output, int output_pitch) {
     const auto width = static_cast<std::size_t>(columns.end - columns.begin);
     std::vector<std::uint32_t> row(static_cast<std::size_t>(source_width));
     for (int y = rows.begin; y < rows.end; ++y) {
         const auto at = static_cast<std::size_t>(y);
         std::uint32_t* out = output + at * static_cast<std::size_t>(output_pitch) + columns.begin;
-        const bool repeats = y > rows.begin && down.first[at] == down.first[at - 1] &&
-                             down.weight[at] == down.weight[at - 1];
+        const bool repeats =
+            y > rows.begin && down.first[at] == down.first[at - 1] && down.weight[at] == down.weight[at - 1];
         if (repeats) {
             std::memcpy(out, out - output_pitch, width * sizeof(std::uint32_t));
             continue;
@@ -70,16 +68,14 @@ void scale_picture(std::span<const std::uint32_t> source, int source_width,
         const std::uint32_t* blended = upper;
         if (down.weight[at] != 0) {
             for (int x = 0; x < source_width; ++x)
-                row[static_cast<std::size_t>(x)] =
-                    blend(upper[x], upper[x + source_width], down.weight[at]);
+                row[static_cast<std::size_t>(x)] = blend(upper[x], upper[x + source_width], down.weight[at]);
             blended = row.data();
         }
         for (int x = columns.begin; x < columns.end; ++x) {
             const auto across_at = static_cast<std::size_t>(x);
             const int from = across.first[across_at];
             const std::uint16_t weight = across.weight[across_at];
-            out[x - columns.begin] =
-                weight == 0 ? blended[from] : blend(blended[from], blended[from + 1], weight);
+            out[x - columns.begin] = weight == 0 ? blended[from] : blend(blended[from], blended[from + 1], weight);
         }
     }
 }

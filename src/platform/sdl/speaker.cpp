@@ -21,9 +21,9 @@ constexpr auto QUIET_BEFORE_CLOSING = std::chrono::seconds(3);
 
 struct Speaker {
     SDL_AudioDeviceID device = 0;
-    bool unavailable = false;            // opening failed once; stay silent
-    std::atomic<unsigned> hertz{0};      // read by the audio thread
-    double phase = 0.0;                  // audio thread only: 0..1 of a period
+    bool unavailable = false;        // opening failed once; stay silent
+    std::atomic<unsigned> hertz{0};  // read by the audio thread
+    double phase = 0.0;              // audio thread only: 0..1 of a period
     Clock::time_point quiet_since{};
 };
 
@@ -54,14 +54,14 @@ void open_speaker(Speaker& speaker) {
         speaker.unavailable = true;
         return;
     }
-    SDL_AudioSpec wanted {};
+    SDL_AudioSpec wanted{};
     wanted.freq = SAMPLE_RATE;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = BUFFER_SAMPLES;
     wanted.callback = fill_square_wave;
     wanted.userdata = &speaker;
-    SDL_AudioSpec got {};
+    SDL_AudioSpec got{};
     speaker.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
     if (speaker.device == 0) {
         speaker.unavailable = true;
@@ -85,8 +85,7 @@ void close_speaker() {
 
 void close_speaker_when_quiet() {
     const Speaker& speaker = the_speaker();
-    if (speaker.device != 0 && speaker.hertz.load() == 0 &&
-        Clock::now() - speaker.quiet_since >= QUIET_BEFORE_CLOSING)
+    if (speaker.device != 0 && speaker.hertz.load() == 0 && Clock::now() - speaker.quiet_since >= QUIET_BEFORE_CLOSING)
         close_speaker();
 }
 

@@ -19,12 +19,11 @@ std::uint32_t console_colour(std::uint8_t colour) {
     // The sixteen text colours are the first sixteen entries of the VGA
     // default palette.
     const DacEntry entry = default_vga_palette()[colour & 15];
-    return 0xFF000000u | std::uint32_t{dac_to_8bit(entry.red)} << 16 |
-           std::uint32_t{dac_to_8bit(entry.green)} << 8 | dac_to_8bit(entry.blue);
+    return 0xFF000000u | std::uint32_t{dac_to_8bit(entry.red)} << 16 | std::uint32_t{dac_to_8bit(entry.green)} << 8 |
+           dac_to_8bit(entry.blue);
 }
 
-void fill_pixel_row(std::span<std::uint32_t> pixels, int x, int y, int width,
-                    std::uint32_t colour) {
+void fill_pixel_row(std::span<std::uint32_t> pixels, int x, int y, int width, std::uint32_t colour) {
     const auto start = pixels.begin() + static_cast<std::ptrdiff_t>(y) * CONSOLE_PIXEL_WIDTH + x;
     std::fill(start, start + width, colour);
 }
@@ -44,9 +43,7 @@ void draw_cell(std::span<std::uint32_t> pixels, int column, int row, TextCell ce
 }
 
 void draw_cursor(std::span<std::uint32_t> pixels, const TextConsole& console) {
-    if (console.row < 0 || console.row >= TEXT_ROWS || console.column < 0 ||
-        console.column >= TEXT_COLUMNS)
-        return;
+    if (console.row < 0 || console.row >= TEXT_ROWS || console.column < 0 || console.column >= TEXT_COLUMNS) return;
     const int left = console.column * CONSOLE_CELL_WIDTH;
     const int top = console.row * CONSOLE_CELL_HEIGHT + CURSOR_TOP;
     const std::uint32_t colour = console_colour(console.colour);

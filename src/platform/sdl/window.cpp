@@ -31,18 +31,18 @@ namespace platform::sdl {
 namespace {
 
 struct Window {
-    bool gpu_wanted = false;           // --gpu: draw through a graphics card
+    bool gpu_wanted = false;  // --gpu: draw through a graphics card
     OwnedWindow window;
-    OwnedRenderer renderer;            // empty: we draw into the window surface
-    bool rows_from_bottom = false;     // the renderer is OpenGL's
-    OwnedTexture source;               // the picture at its own size
+    OwnedRenderer renderer;         // empty: we draw into the window surface
+    bool rows_from_bottom = false;  // the renderer is OpenGL's
+    OwnedTexture source;            // the picture at its own size
     int source_width = 0, source_height = 0;
-    OwnedTexture enlarged;             // the whole-factor enlargement
+    OwnedTexture enlarged;  // the whole-factor enlargement
     int enlarged_width = 0, enlarged_height = 0;
-    ScaleAxis across, down;            // the CPU scaler's maps ...
+    ScaleAxis across, down;                   // the CPU scaler's maps ...
     int mapped_width = 0, mapped_height = 0;  // ... for a source of this size
-    void* drawn_pixels = nullptr;      // the window surface the CPU drew into ...
-    SDL_Rect drawn_box{};              // ... and where the picture went
+    void* drawn_pixels = nullptr;             // the window surface the CPU drew into ...
+    SDL_Rect drawn_box{};                     // ... and where the picture went
     int refresh_ms = 16;
     bool no_display = false;  // SDL video could not start; do not retry
     // The window's real size as last asked of the window system; asking
@@ -76,7 +76,7 @@ bool shows_on_a_screen() {
 // The largest whole multiple of 320 x 240 that takes up to 80 % of the
 // desktop: big enough to play, small enough to leave the desktop usable.
 SDL_Point default_window_size() {
-    SDL_Rect usable {0, 0, 1024, 768};
+    SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int factor = std::max(1, std::min(usable.w * 4 / 5 / 320, usable.h * 4 / 5 / 240));
     return {320 * factor, 240 * factor};
@@ -94,15 +94,13 @@ OwnedRenderer create_gpu_renderer(SDL_Window* window) {
 // picture there by the height it believes the window has.
 bool counts_rows_from_bottom(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
-    return SDL_GetRendererInfo(renderer, &info) == 0 &&
-           std::string_view(info.name).starts_with("opengl");
+    return SDL_GetRendererInfo(renderer, &info) == 0 && std::string_view(info.name).starts_with("opengl");
 }
 
 int display_refresh_ms(SDL_Window* window) {
-    SDL_DisplayMode mode {};
+    SDL_DisplayMode mode{};
     const int index = SDL_GetWindowDisplayIndex(window);
-    if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0 || mode.refresh_rate <= 0)
-        return 16;
+    if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0 || mode.refresh_rate <= 0) return 16;
     return std::max(1, 1000 / mode.refresh_rate);
 }
 
@@ -122,8 +120,8 @@ SDL_Rect letterbox(int output_width, int output_height) {
 bool ensure_source_texture(Window& w, int width, int height) {
     if (w.source && w.source_width == width && w.source_height == height) return true;
     w.source.reset();
-    w.source.reset(SDL_CreateTexture(w.renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     width, height));
+    w.source.reset(
+        SDL_CreateTexture(w.renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height));
     if (!w.source) return false;
     SDL_SetTextureScaleMode(w.source.get(), SDL_ScaleModeNearest);
     w.source_width = width;
@@ -145,8 +143,8 @@ SDL_Texture* enlarged_texture(Window& w, const SDL_Rect& box) {
     const int height = w.source_height * factor_y;
     if (w.enlarged && w.enlarged_width == width && w.enlarged_height == height) return w.enlarged.get();
     w.enlarged.reset();
-    w.enlarged.reset(SDL_CreateTexture(w.renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                       width, height));
+    w.enlarged.reset(
+        SDL_CreateTexture(w.renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height));
     if (!w.enlarged) return nullptr;
     SDL_SetTextureScaleMode(w.enlarged.get(), SDL_ScaleModeLinear);
     w.enlarged_width = width;
@@ -188,9 +186,9 @@ constexpr std::uint32_t OPAQUE_BLACK = 0xFF000000;
 struct CpuCanvas {
     std::uint32_t* pixels = nullptr;  // 32 bits a pixel (or the surface's format) ...
     int width = 0, height = 0;
-    int pitch = 0;                    // ... in pixels
-    bool fresh = false;               // holds nothing of the last picture
-    SDL_Surface* surface = nullptr;   // SDL's, when the picture goes there
+    int pitch = 0;                   // ... in pixels
+    bool fresh = false;              // holds nothing of the last picture
+    SDL_Surface* surface = nullptr;  // SDL's, when the picture goes there
 };
 
 std::optional<CpuCanvas> cpu_canvas(Window& w) {
@@ -199,19 +197,22 @@ std::optional<CpuCanvas> cpu_canvas(Window& w) {
         return CpuCanvas{shared->pixels, shared->width, shared->height, shared->pitch, shared->fresh, nullptr};
     SDL_Surface* surface = SDL_GetWindowSurface(w.window.get());
     if (!surface) return std::nullopt;
-    CpuCanvas canvas{static_cast<std::uint32_t*>(surface->pixels), std::min(real.x, surface->w),
-                     std::min(real.y, surface->h), surface->pitch / 4, surface->pixels != w.drawn_pixels, surface};
+    CpuCanvas canvas{static_cast<std::uint32_t*>(surface->pixels),
+                     std::min(real.x, surface->w),
+                     std::min(real.y, surface->h),
+                     surface->pitch / 4,
+                     surface->pixels != w.drawn_pixels,
+                     surface};
     w.drawn_pixels = surface->pixels;
     return canvas;
 }
 
 // Paints the letterbox bars around the box black.
 void clear_bars(const CpuCanvas& canvas, const SDL_Rect& box) {
-    const SDL_Rect bars[4] = {
-        {0, 0, canvas.width, box.y},
-        {0, box.y + box.h, canvas.width, canvas.height - box.y - box.h},
-        {0, box.y, box.x, box.h},
-        {box.x + box.w, box.y, canvas.width - box.x - box.w, box.h}};
+    const SDL_Rect bars[4] = {{0, 0, canvas.width, box.y},
+                              {0, box.y + box.h, canvas.width, canvas.height - box.y - box.h},
+                              {0, box.y, box.x, box.h},
+                              {box.x + box.w, box.y, canvas.width - box.x - box.w, box.h}};
     for (const SDL_Rect& bar : bars) {
         if (bar.w <= 0 || bar.h <= 0) continue;
         if (canvas.surface) {
@@ -236,14 +237,13 @@ void draw_scaled(const Window& w, const CpuCanvas& canvas, const SDL_Rect& box, 
     // An unusual window format: scale the whole box, then let SDL convert.
     std::vector<std::uint32_t> boxed(static_cast<std::size_t>(box.w) * box.h);
     scale_picture(pixels, width, w.across, w.down, {0, box.w}, {0, box.h}, boxed.data(), box.w);
-    auto* target = static_cast<std::uint8_t*>(surface->pixels) + box.y * surface->pitch +
-                   box.x * surface->format->BytesPerPixel;
+    auto* target =
+        static_cast<std::uint8_t*>(surface->pixels) + box.y * surface->pitch + box.x * surface->format->BytesPerPixel;
     SDL_ConvertPixels(box.w, box.h, SDL_PIXELFORMAT_ARGB8888, boxed.data(), box.w * 4, surface->format->format, target,
                       surface->pitch);
 }
 
-void show_on_cpu(Window& w, std::span<const std::uint32_t> pixels, int width, int height,
-                 SDL_Rect changed) {
+void show_on_cpu(Window& w, std::span<const std::uint32_t> pixels, int width, int height, SDL_Rect changed) {
     const std::optional<CpuCanvas> canvas = cpu_canvas(w);
     if (!canvas) return;
     const SDL_Rect box = letterbox(canvas->width, canvas->height);
@@ -269,9 +269,9 @@ void show_on_cpu(Window& w, std::span<const std::uint32_t> pixels, int width, in
     draw_scaled(w, *canvas, box, pixels, width, columns, rows);
     if (canvas->surface) SDL_UnlockSurface(canvas->surface);
     w.drawn_box = box;
-    const SDL_Rect part = whole ? SDL_Rect{0, 0, canvas->width, canvas->height}
-                                : SDL_Rect{box.x + columns.begin, box.y + rows.begin, columns.end - columns.begin,
-                                           rows.end - rows.begin};
+    const SDL_Rect part =
+        whole ? SDL_Rect{0, 0, canvas->width, canvas->height}
+              : SDL_Rect{box.x + columns.begin, box.y + rows.begin, columns.end - columns.begin, rows.end - rows.begin};
     if (!canvas->surface)
         show_shared_pixels(part);
     else if (whole)
@@ -309,11 +309,11 @@ bool open_window() {
     // SDL's graphics card renderers draw with OpenGL; a window made for it
     // from the start need not be made again (and flash) when one is created.
     if (w.gpu_wanted)
-        w.window.reset(SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
-                                        size.y, flags | SDL_WINDOW_OPENGL));
+        w.window.reset(SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                                        flags | SDL_WINDOW_OPENGL));
     if (!w.window)
-        w.window.reset(SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
-                                        size.y, flags));
+        w.window.reset(
+            SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags));
     if (!w.window) {
         close_window();
         w.no_display = true;
@@ -363,8 +363,8 @@ void close_window() {
 void toggle_fullscreen() {
     Window& w = the_window();
     if (!w.window) return;
-    const bool fullscreen = (SDL_GetWindowFlags(w.window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-                            SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const bool fullscreen =
+        (SDL_GetWindowFlags(w.window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(w.window.get(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     // The mouse has no use in the game; keep it off a fullscreen picture.
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
@@ -378,8 +378,7 @@ void use_gpu_renderer(bool wanted) { the_window().gpu_wanted = wanted; }
 
 int refresh_interval_ms() { return the_window().refresh_ms; }
 
-void show_picture(std::span<const std::uint32_t> pixels, int width, int height,
-                  const SDL_Rect& changed) {
+void show_picture(std::span<const std::uint32_t> pixels, int width, int height, const SDL_Rect& changed) {
     Window& w = the_window();
     if (!w.window) return;
     // A graphics card redraws the whole window at no cost worth saving.

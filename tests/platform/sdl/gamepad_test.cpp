@@ -150,9 +150,9 @@ TEST_F(SdlGamepad, TheStickKeepsItsDirectionUntilItComesBackIntoTheDeadZone) {
         std::vector<int> typed;
     };
     const Step steps[] = {
-        {20000, 0, {0, 0x4D}}, {12000, 0, {}},        {12000, 14000, {}}, {20000, 20000, {}},
-        {4000, 20000, {0, 0x50}}, {-20000, 20000, {}}, {-20000, 5000, {0, 0x4B}},
-        {-7000, 0, {}},           {-20000, 0, {0, 0x4B}},
+        {20000, 0, {0, 0x4D}},     {12000, 0, {}},           {12000, 14000, {}},
+        {20000, 20000, {}},        {4000, 20000, {0, 0x50}}, {-20000, 20000, {}},
+        {-20000, 5000, {0, 0x4B}}, {-7000, 0, {}},           {-20000, 0, {0, 0x4B}},
     };
     plug_in(pad);
     for (const Step& step : steps) {
@@ -171,21 +171,25 @@ TEST_F(SdlGamepad, AHeldDirectionRepeatsAsAKeyboardKeyDoes) {
     const auto at = [start](int ms) { return start + milliseconds(ms); };
     for (const bool on_stick : {false, true}) {
         SCOPED_TRACE(on_stick ? "stick" : "D-pad");
-        if (on_stick) pad.stick(-30000, 0);
-        else pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+        if (on_stick)
+            pad.stick(-30000, 0);
+        else
+            pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
         deliver_at(at(0));
         EXPECT_EQ(drain(), std::vector<int>{'j'});
         EXPECT_EQ(milliseconds_until_pad_repeat(at(0)), 500);
         struct Moment {
             int ms, keys;
         };
-        for (const Moment m : {Moment{499, 0}, Moment{500, 1}, Moment{591, 0}, Moment{592, 1},
-                               Moment{5000, 1}, Moment{5001, 0}, Moment{5092, 1}}) {
+        for (const Moment m : {Moment{499, 0}, Moment{500, 1}, Moment{591, 0}, Moment{592, 1}, Moment{5000, 1},
+                               Moment{5001, 0}, Moment{5092, 1}}) {
             repeat_held_direction(at(m.ms));
             EXPECT_EQ(drain(), std::vector<int>(static_cast<std::size_t>(m.keys), 'j')) << m.ms << " ms";
         }
-        if (on_stick) pad.stick(0, 0);
-        else pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
+        if (on_stick)
+            pad.stick(0, 0);
+        else
+            pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
         deliver_at(at(6000));
         repeat_held_direction(at(9000));
         EXPECT_EQ(drain(), std::vector<int>{});

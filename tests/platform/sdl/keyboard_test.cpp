@@ -40,12 +40,12 @@ TEST(SdlKeyboard, KeysBecomeCharactersOrZeroAndAScanCode) {
         std::vector<int> bytes;
     };
     drain();
-    for (const Case& c : {Case{SDLK_RETURN, {13}}, Case{SDLK_KP_ENTER, {13}}, Case{SDLK_ESCAPE, {27}},
-                          Case{SDLK_BACKSPACE, {8}}, Case{SDLK_TAB, {9}}, Case{SDLK_UP, {0, 0x48}},
-                          Case{SDLK_DOWN, {0, 0x50}}, Case{SDLK_LEFT, {0, 0x4B}}, Case{SDLK_RIGHT, {0, 0x4D}},
-                          Case{SDLK_HOME, {0, 0x47}}, Case{SDLK_END, {0, 0x4F}}, Case{SDLK_PAGEUP, {0, 0x49}},
-                          Case{SDLK_PAGEDOWN, {0, 0x51}}, Case{SDLK_INSERT, {0, 0x52}}, Case{SDLK_DELETE, {0, 0x53}},
-                          Case{SDLK_F1, {0, 0x3B}}, Case{SDLK_F10, {0, 0x44}}, Case{SDLK_F11, {}}}) {
+    for (const Case& c :
+         {Case{SDLK_RETURN, {13}}, Case{SDLK_KP_ENTER, {13}}, Case{SDLK_ESCAPE, {27}}, Case{SDLK_BACKSPACE, {8}},
+          Case{SDLK_TAB, {9}}, Case{SDLK_UP, {0, 0x48}}, Case{SDLK_DOWN, {0, 0x50}}, Case{SDLK_LEFT, {0, 0x4B}},
+          Case{SDLK_RIGHT, {0, 0x4D}}, Case{SDLK_HOME, {0, 0x47}}, Case{SDLK_END, {0, 0x4F}},
+          Case{SDLK_PAGEUP, {0, 0x49}}, Case{SDLK_PAGEDOWN, {0, 0x51}}, Case{SDLK_INSERT, {0, 0x52}},
+          Case{SDLK_DELETE, {0, 0x53}}, Case{SDLK_F1, {0, 0x3B}}, Case{SDLK_F10, {0, 0x44}}, Case{SDLK_F11, {}}}) {
         handle_key_down(key_down(c.sym));
         EXPECT_EQ(drain(), c.bytes) << SDL_GetKeyName(c.sym);
     }
@@ -69,8 +69,8 @@ TEST(SdlKeyboard, KeyCodesAreTypedAsTheKeyboardWouldTypeThem) {
         std::vector<int> bytes;
     };
     drain();
-    for (const Case& c : {Case{'j', {'j'}}, Case{27, {27}}, Case{0x148, {0, 0x48}}, Case{0x1FF, {0, 0xFF}},
-                          Case{0, {}}, Case{0x100, {}}, Case{0x200, {}}, Case{0xFFFF, {}}}) {
+    for (const Case& c : {Case{'j', {'j'}}, Case{27, {27}}, Case{0x148, {0, 0x48}}, Case{0x1FF, {0, 0xFF}}, Case{0, {}},
+                          Case{0x100, {}}, Case{0x200, {}}, Case{0xFFFF, {}}}) {
         type_key_code(c.code);
         EXPECT_EQ(drain(), c.bytes) << c.code;
     }
@@ -113,9 +113,7 @@ void queue_key_presses(int count) {
     }
 }
 
-int queued_key_events() {
-    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT);
-}
+int queued_key_events() { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT); }
 
 // The program empties the type-ahead by reading while a key waits; keys the
 // window system has sent but that are not yet in the type-ahead go as well.
