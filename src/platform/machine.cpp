@@ -89,10 +89,9 @@ void put_console_char(TextConsole& console, char c) {
 
 // The sixteen console colours as terminal escapes; 7 is the terminal's own.
 const char* terminal_colour(int colour) {
-    static const char* const ESCAPES[16] = {
-        "\033[30m", "\033[34m", "\033[32m", "\033[36m", "\033[31m", "\033[35m",
-        "\033[33m", "\033[0m",  "\033[90m", "\033[94m", "\033[92m", "\033[96m",
-        "\033[91m", "\033[95m", "\033[93m", "\033[97m"};
+    static const char* const ESCAPES[16] = {"\033[30m", "\033[34m", "\033[32m", "\033[36m", "\033[31m", "\033[35m",
+                                            "\033[33m", "\033[0m",  "\033[90m", "\033[94m", "\033[92m", "\033[96m",
+                                            "\033[91m", "\033[95m", "\033[93m", "\033[97m"};
     return ESCAPES[colour & 15];
 }
 

@@ -93,7 +93,11 @@ TEST(HeadlessMachine, ADescribedPictureCountsAsTheDisplay) {
     const Case cases[] = {
         {"nothing shown", [](std::uint8_t) {}, true},
         {"a new picture drawn", [](std::uint8_t n) { platform::video_memory()[100] = n; }, false},
-        {"a new description", [](std::uint8_t n) { platform::show_undrawn_picture(std::array{n, n}); }, false},
+        {"a new description",
+         [](std::uint8_t n) {
+             platform::show_undrawn_picture(std::array{n, n});
+         },
+         false},
         {"the same description", [](std::uint8_t) { platform::show_undrawn_picture(std::array<std::uint8_t, 1>{7}); },
          true},
         {"video drawn while a description is shown",
@@ -136,8 +140,7 @@ TEST(HeadlessMachine, TheClockStartsAtTheScriptTimeAndWrapsAtMidnight) {
     const std::uint32_t start_tick = platform::tick_count();
     EXPECT_EQ(start_tick, 86399ull * 1193182 / 65536);
     EXPECT_EQ(platform::seconds_of_day(), 86399u);
-    while (platform::tick_count() >= start_tick) {
-    }
+    while (platform::tick_count() >= start_tick) {}
     EXPECT_LT(platform::tick_count(), 20u);
     EXPECT_EQ(platform::seconds_of_day(), 0u);
 }
@@ -178,8 +181,7 @@ TEST(HeadlessMachine, APromiseEndsWithAKeyItsTickOrMidnight) {
         const std::uint32_t start_tick = platform::tick_count();
         platform::nothing_due_before(start_tick + c.promised);
         const std::uint32_t end = (start_tick + c.polled_to) % platform::TICKS_PER_DAY;
-        while (platform::tick_count() != end) {
-        }
+        while (platform::tick_count() != end) {}
         platform::key_waiting();  // a poll that sees that tick
         EXPECT_EQ(platform::promised_tick().has_value(), c.in_force) << c.script << " to " << c.polled_to;
     }

@@ -68,22 +68,12 @@ void carry_out(const ScriptCommand& command) {
             if (!the_machine().typed_ahead.empty() || !platform::type_ahead_push(the_machine().type_ahead, command.key))
                 the_machine().typed_ahead.push_back(command.key);
             break;
-        case CommandKind::SHOT:
-            save_shot(command);
-            break;
-        case CommandKind::BREAK:
-            platform::run_break_handler();
-        case CommandKind::KILL:
-            std::raise(SIGKILL);
-            std::_Exit(137);
-        case CommandKind::FAIL_ALLOC:
-            platform::the_injected_faults().fail_next_allocation = true;
-            break;
-        case CommandKind::FAIL_WRITE:
-            platform::the_injected_faults().bytes_until_disk_full = command.count;
-            break;
-        case CommandKind::WAIT:
-            break;
+        case CommandKind::SHOT: save_shot(command); break;
+        case CommandKind::BREAK: platform::run_break_handler();
+        case CommandKind::KILL: std::raise(SIGKILL); std::_Exit(137);
+        case CommandKind::FAIL_ALLOC: platform::the_injected_faults().fail_next_allocation = true; break;
+        case CommandKind::FAIL_WRITE: platform::the_injected_faults().bytes_until_disk_full = command.count; break;
+        case CommandKind::WAIT: break;
     }
 }
 
@@ -104,8 +94,10 @@ void pass_time_until(std::uint64_t target) {
     while (m.now < target) {
         if (m.pending.empty() && m.now >= m.script_end) platform::run_break_handler();
         std::uint64_t next = target;
-        if (!m.pending.empty()) next = std::min(next, m.pending.front().at);
-        else next = std::min(next, m.script_end);
+        if (!m.pending.empty())
+            next = std::min(next, m.pending.front().at);
+        else
+            next = std::min(next, m.script_end);
         m.now = next;  // later than now: due commands have run, the end lies ahead
         m.polls_at_this_time = 0;
         run_due_commands();
@@ -131,8 +123,10 @@ void start_machine(const Script& script) {
     m.now = static_cast<std::uint64_t>(script.start_seconds) * PIT_HZ;
     std::uint64_t at = m.now;
     for (const ScriptCommand& command : script.commands) {
-        if (command.kind == CommandKind::WAIT) at += command.count * CYCLES_PER_TICK;
-        else m.pending.push_back({at, command});
+        if (command.kind == CommandKind::WAIT)
+            at += command.count * CYCLES_PER_TICK;
+        else
+            m.pending.push_back({at, command});
     }
     m.script_end = at;
     platform::reset_display();

@@ -19,9 +19,15 @@ constexpr int MAX_PADS = 8;
 
 // The standard layout's button numbers, by where the buttons sit.
 constexpr std::array<std::pair<int, PadButton>, 10> STANDARD_BUTTONS = {{
-    {0, PadButton::SOUTH},      {1, PadButton::EAST},       {2, PadButton::WEST},
-    {3, PadButton::NORTH},      {8, PadButton::BACK},       {9, PadButton::START},
-    {12, PadButton::D_PAD_UP},  {13, PadButton::D_PAD_DOWN}, {14, PadButton::D_PAD_LEFT},
+    {0, PadButton::SOUTH},
+    {1, PadButton::EAST},
+    {2, PadButton::WEST},
+    {3, PadButton::NORTH},
+    {8, PadButton::BACK},
+    {9, PadButton::START},
+    {12, PadButton::D_PAD_UP},
+    {13, PadButton::D_PAD_DOWN},
+    {14, PadButton::D_PAD_LEFT},
     {15, PadButton::D_PAD_RIGHT},
 }};
 
@@ -46,8 +52,10 @@ void handle_button(int pad, PadButton button, bool down, PadClock::time_point no
     Gamepads& g = the_gamepads();
     if (const auto direction = d_pad_direction(button)) {
         const PadHold hold{pad, false, *direction, std::nullopt};
-        if (down) type_code(press_pad_direction(g.repeat, hold, now, action_keys_in_force()));
-        else let_go_of_pad_direction(g.repeat, hold);
+        if (down)
+            type_code(press_pad_direction(g.repeat, hold, now, action_keys_in_force()));
+        else
+            let_go_of_pad_direction(g.repeat, hold);
         return;
     }
     if (!down) return;
@@ -61,7 +69,8 @@ void handle_stick(int pad, int x, int y, PadClock::time_point now) {
     read.stick = pad_stick_direction(x, y, before);
     if (read.stick == before) return;
     if (before) let_go_of_pad_direction(g.repeat, {pad, true, *before, std::nullopt});
-    if (read.stick) type_code(press_pad_direction(g.repeat, {pad, true, *read.stick, std::nullopt}, now, action_keys_in_force()));
+    if (read.stick)
+        type_code(press_pad_direction(g.repeat, {pad, true, *read.stick, std::nullopt}, now, action_keys_in_force()));
 }
 
 }  // namespace
@@ -83,8 +92,7 @@ using namespace platform::web;
 // One reading of pad number `pad`: its pressed buttons in the standard
 // layout (bit n for button n), its left stick scaled to -32768..32767, and
 // the page's clock in milliseconds.
-extern "C" EMSCRIPTEN_KEEPALIVE void quarryfall_pad_state(int pad, std::uint32_t buttons, int x, int y,
-                                                          double now_ms) {
+extern "C" EMSCRIPTEN_KEEPALIVE void quarryfall_pad_state(int pad, std::uint32_t buttons, int x, int y, double now_ms) {
     if (pad < 0 || pad >= MAX_PADS) return;
     PageGamepad& read = the_gamepads().pads[static_cast<std::size_t>(pad)];
     const PadClock::time_point now = pad_time(now_ms);
