@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "screen/archive.h"
@@ -78,6 +79,11 @@ enum class ReplayMode { FRAMES, VERDICT };
 // tools and tests do: without the archive the field is drawn over a blank
 // background.
 [[nodiscard]] PlaybackOutcome replay_unattended(const char* file_name, ReplayMode mode);
+
+// The same with the recording's bytes in memory: nothing is read from a
+// disk. On the headless machine of the calling thread this is the verdict
+// of the bytes (platform/headless/verdict.h).
+[[nodiscard]] PlaybackOutcome replay_bytes(std::span<const std::uint8_t> recording, ReplayMode mode);
 
 // Replays a saved recording for the player; PlaybackResult::OK when it was a valid
 // playback file.
