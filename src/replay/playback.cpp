@@ -195,8 +195,8 @@ bool read_went_through(Playback& pb, std::optional<ReadFault> fault) {
 
 bool read_byte(Playback& pb, std::uint8_t& byte) {
     if (pb.over) return false;
-    return read_went_through(pb, read_recording_byte(pb.recording, byte) ? std::nullopt
-                                                                        : std::optional(ReadFault::END_OF_FILE));
+    return read_went_through(
+        pb, read_recording_byte(pb.recording, byte) ? std::nullopt : std::optional(ReadFault::END_OF_FILE));
 }
 
 void show_playback_frame(Playback& pb) {

@@ -100,8 +100,7 @@ std::optional<ReadFault> read_position(RecordingReader& reader, bool piece_bounc
     return std::nullopt;
 }
 
-std::optional<ReadFault> read_key_event(RecordingReader& reader, const RecordedPosition& position,
-                                        RecordedKey& key) {
+std::optional<ReadFault> read_key_event(RecordingReader& reader, const RecordedPosition& position, RecordedKey& key) {
     std::uint8_t key_byte = position.key;
     key.step = position.step;
     if (position.form != PositionForm::AFTER_BOUNCES) {
