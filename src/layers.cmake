@@ -28,6 +28,7 @@ set(QF_BACKENDS sdl headless web)
 # layer, and so may what the headless program prints.
 set(QF_PROGRAM_FILES
   platform/headless/main.cpp platform/headless/replay_report.cpp platform/headless/replay_report.h
+  platform/headless/verdict.cpp platform/headless/verdict.h
   platform/sdl/main.cpp platform/web/main.cpp)
 
 # What the other folders of the project may use of src/, beside their own
