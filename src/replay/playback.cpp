@@ -29,7 +29,7 @@ void show_pass_frame(Playback& pb) {
 // ---- The pass -----------------------------------------------------------------
 
 Next run_pass(Playback& pb) {
-    if (pb.options.unattended && stalled(pb)) {
+    if (stalled(pb)) {
         finish(pb, PlaybackEnd::STALLED);
         return Next::PASS;
     }
@@ -105,16 +105,16 @@ void show_finished(const Playback& pb, std::uint8_t colour) {
 void show_ending(Playback& pb) {
     Game& game = pb.game;
     switch (pb.ended_by) {
-        case PlaybackEnd::WATCHER_QUIT:
-        case PlaybackEnd::STALLED: give_back(pb.game, pb.pictures); break;
+        case PlaybackEnd::WATCHER_QUIT: give_back(pb.game, pb.pictures); break;
         case PlaybackEnd::RECORDED_QUIT:
             give_back(pb.game, pb.pictures);
             show_finished(pb, FINISHED_AFTER_QUIT_COLOUR);
             break;
         default:
             // After the end marker the last piece is settled already; at the
-            // end of the file or on a damaged byte the piece in flight stays
-            // drawn where it is: not locked, not scored.
+            // end of the file, on a damaged byte or where the replay stalled
+            // the piece in flight stays drawn where it is: not locked, not
+            // scored.
             for (std::size_t i = 0; i < game.settled_grid.cells.size(); ++i)
                 if (game.settled_grid.cells[i] != 0) game.display_grid.cells[i] = game.settled_grid.cells[i];
             show_game_frame(game, pb.pictures);

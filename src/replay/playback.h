@@ -18,10 +18,10 @@ enum class PlaybackResult : std::uint8_t { OK = 0, CANNOT_OPEN = 1, BAD_MAGIC = 
 
 // The slowest speed the watcher can choose, in ticks between two rows.
 constexpr std::int16_t PLAYBACK_DELAY_MAX = 25;
-// A replay without a watcher gives up on a recording the engine does not
-// follow after this many passes without reading a byte, or sooner, as soon
-// as a pass that read nothing leaves the game as it found it: every pass
-// after it would do the same.
+// A replay gives up on a recording the engine does not follow after this
+// many passes without reading a byte, or sooner, as soon as a pass that
+// read nothing leaves the game as it found it: every pass after it would do
+// the same. A watcher then sees the ending of a recording cut short.
 constexpr int STALL_PASSES = 20000;
 
 // LAST_PIECE: the end marker has been read; the piece in flight goes on
@@ -35,13 +35,13 @@ enum class PlaybackEnd {
     BLOCKED,        // a recorded piece could not be placed
     RECORDED_QUIT,  // a recorded 'q' or Esc
     DAMAGED,        // a byte the format cannot hold
-    STALLED,        // no byte read for STALL_PASSES passes (without a watcher only)
+    STALLED,        // the recording stopped moving the replay (STALL_PASSES)
     WATCHER_QUIT,   // the watcher pressed 'q' or Esc
 };
 
 struct PlaybackOptions {
-    // Without a watcher: no key is waited for at the end, the speed is held
-    // at its fastest and a recording that stalls is given up.
+    // Without a watcher: no key is waited for at the end and the speed is
+    // held at its fastest.
     bool unattended = false;
     // Off for a verdict alone: no picture is composed, copied or shown, and
     // the ending is not shown. Each frame is described to the machine
