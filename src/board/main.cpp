@@ -1,0 +1,2 @@
+// quarryfall-board: the score board's server.
+int main() { return 2; }
