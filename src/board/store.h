@@ -21,15 +21,15 @@ struct StoreFailure : std::runtime_error {
 
 // One verified run, as the board shows it.
 struct RunEntry {
-    std::string sha256;        // of the recording's bytes: 64 lower-case hex digits
-    std::string name;          // as the player gave it
-    std::string board;         // the key of its rule set (rules.h)
-    std::uint32_t score = 0;   // the verdict's
-    std::int32_t lines = 0;    // the verdict's
-    std::int32_t level = 0;    // the verdict's
-    std::int32_t pieces = 0;   // the verdict's
+    std::string sha256;            // of the recording's bytes: 64 lower-case hex digits
+    std::string name;              // as the player gave it
+    std::string board;             // the key of its rule set (rules.h)
+    std::uint32_t score = 0;       // the verdict's
+    std::int32_t lines = 0;        // the verdict's
+    std::int32_t level = 0;        // the verdict's
+    std::int32_t pieces = 0;       // the verdict's
     std::int64_t uploaded_at = 0;  // seconds since 1970, UTC, the server's clock
-    std::string verdict_line;  // what `quarryfall-headless replay SHA.qfr` prints for it
+    std::string verdict_line;      // what `quarryfall-headless replay SHA.qfr` prints for it
     bool operator==(const RunEntry&) const = default;
 };
 

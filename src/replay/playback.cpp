@@ -144,6 +144,7 @@ PlaybackOutcome outcome_of(const Playback& pb) {
     outcome.field_height = game.field_height;
     outcome.pieces = pb.place.pieces;
     outcome.settled = game.settled_grid.cells;
+    outcome.shapes_dealt = pb.shapes_dealt;
     return outcome;
 }
 

@@ -61,6 +61,9 @@ struct PlaybackOutcome {
     std::int16_t field_height = 0;
     int pieces = 0;  // spawned from the recording and placed (the first always)
     std::vector<std::uint8_t> settled;
+    // Bit s: the recording dealt a piece of shape s (a recording may name
+    // any shape, whether its settings deal it or not).
+    std::uint32_t shapes_dealt = 0;
 
     bool operator==(const PlaybackOutcome&) const = default;
 };

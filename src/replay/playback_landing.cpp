@@ -47,6 +47,7 @@ std::optional<Next> read_after_rest(Playback& pb) {
 
 SpawnResult spawn_recorded_piece(Playback& pb, const SpawnRecord& spawn, int column) {
     Game& game = pb.game;
+    pb.shapes_dealt |= 1u << spawn.shape;
     game.current_shape = spawn.shape;
     game.next_is_bomb = spawn.kind == KIND_BOMB;
     make_piece(game, spawn.shape);

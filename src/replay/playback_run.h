@@ -51,6 +51,7 @@ struct Playback {
     // at rest.
     Next after_rest = Next::PASS;
     StallWatch stall;
+    std::uint32_t shapes_dealt = 0;
     bool over = false;
     PlaybackEnd ended_by = PlaybackEnd::END_MARKER;
 };
