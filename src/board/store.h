@@ -35,7 +35,8 @@ struct RunEntry {
 
 // A run to add, with what only the store needs: the name's key (names
 // compare without regard to case), the hash of the poster's key (never the
-// key itself) and the recording's bytes.
+// key itself) and the recording's bytes. Text is UTF-8 without NUL, which
+// PostgreSQL refuses.
 struct NewRun {
     RunEntry entry;
     std::string name_key;
@@ -70,7 +71,7 @@ struct BoardCount {
 // Runs rank by score, then rows, then the earlier upload.
 struct BoardQuery {
     std::string board;
-    std::int64_t limit = 50;
+    std::int64_t limit = 50;  // a negative limit or offset counts as 0
     std::int64_t offset = 0;
     bool every_run = false;  // every run, not only each name's best
 };
@@ -94,9 +95,11 @@ struct BoardStore {
     std::function<std::vector<BoardCount>()> boards;
     std::function<std::vector<RankedEntry>(const BoardQuery&)> board_page;
     // Moderation: a run taken off the board (its bytes stay, and posting
-    // them again brings nothing back); a name blocked, all its runs taken
-    // off, no post under it taken. False when there was no such run or name.
+    // them again brings nothing back); false when there is no such run.
     std::function<bool(std::string_view sha256)> hide_run;
+    // A name blocked, all its runs taken off, no post under it taken; a
+    // name nobody has used yet may be blocked ahead. False when it was
+    // blocked already: nothing of it was on the board then.
     std::function<bool(std::string_view name_key)> block_name;
 };
 
