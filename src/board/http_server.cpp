@@ -12,12 +12,19 @@ namespace {
 // Headers a client may send, all of them together.
 constexpr std::size_t CONNECTION_MEMORY = 32 * 1024;
 constexpr unsigned LISTEN_BACKLOG = 1024;
+// A body past the board's cap is read and dropped up to this much before
+// it is refused: a server that closes a connection with bytes of its
+// client still unread resets it, and the client may never see the 413.
+constexpr std::uint64_t LARGEST_BODY_DROPPED = 16 << 20;
+
+constexpr const char* TOO_LARGE = "the recording is larger than this board takes";
 
 // What a request gathers over the handler's calls: its headers at the
 // first, its body in between.
 struct PendingRequest {
     HttpRequest request;
     bool too_large = false;
+    std::uint64_t dropped = 0;
 };
 
 struct Context {
@@ -110,11 +117,10 @@ MHD_Result begin_request(MHD_Connection* connection, const Context& context, con
     request.if_none_match = header(connection, "If-None-Match");
     request.client = client_of(connection, context.config);
     const std::string length = header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    const std::uint64_t announced = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
+    pending->too_large = announced > context.board->config.max_recording_bytes;
     *state = pending.release();
-    if (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > context.board->config.max_recording_bytes) {
-        static_cast<PendingRequest*>(*state)->too_large = true;
-        return send_error(connection, 413, "the recording is larger than this board takes");
-    }
+    if (announced > LARGEST_BODY_DROPPED) return send_error(connection, 413, TOO_LARGE);
     return MHD_YES;
 }
 
@@ -125,19 +131,21 @@ MHD_Result handle_request(void* closure, MHD_Connection* connection, const char*
     PendingRequest& pending = *static_cast<PendingRequest*>(*state);
     if (*upload_data_size > 0) {
         std::vector<std::uint8_t>& body = pending.request.body;
-        if (!pending.too_large && body.size() + *upload_data_size <= context.board->config.max_recording_bytes)
-            body.insert(body.end(), upload_data, upload_data + *upload_data_size);
-        else if (!pending.too_large) {
-            // A body sent without its length, or longer than it said.
-            pending.too_large = true;
+        // A body sent without its length, or longer than it said, is
+        // dropped as it comes once it passes the cap.
+        pending.too_large =
+            pending.too_large || body.size() + *upload_data_size > context.board->config.max_recording_bytes;
+        if (pending.too_large) {
+            pending.dropped += body.size() + *upload_data_size;
             body.clear();
-            *upload_data_size = 0;
-            return send_error(connection, 413, "the recording is larger than this board takes");
+        } else {
+            body.insert(body.end(), upload_data, upload_data + *upload_data_size);
         }
         *upload_data_size = 0;
+        if (pending.dropped > LARGEST_BODY_DROPPED) return send_error(connection, 413, TOO_LARGE);
         return MHD_YES;
     }
-    if (pending.too_large) return MHD_YES;
+    if (pending.too_large) return send_error(connection, 413, TOO_LARGE);
     return send_answer(connection, answer_request(*context.board, pending.request));
 }
 

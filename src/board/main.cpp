@@ -22,6 +22,7 @@
 #include "board/api.h"
 #include "board/http_server.h"
 #include "board/names.h"
+#include "board/site.h"
 #include "board/submit.h"
 #include "platform/file_places.h"
 

@@ -179,6 +179,10 @@ std::optional<Verification> ask_worker(const VerifierConfig& config, Worker& wor
     return answer;
 }
 
+bool timed_out(Clock::time_point started, const VerifierConfig& config) {
+    return Clock::now() - started >= config.wall_time;
+}
+
 // ---- The verdict as the pipe carries it ----------------------------------------------
 
 void set_verdict_cpu_limit(unsigned cpu_seconds) {
@@ -259,9 +263,17 @@ Verification verify_recording(VerifierPool& pool, std::span<const std::uint8_t> 
     Verification verification{VerifyStatus::UNAVAILABLE, std::nullopt};
     // A worker that died while idle is started again, and only this
     // recording's own worker failing refuses it.
-    if (ready_worker(pool.config, *worker)) {
-        const std::optional<Verification> answer = ask_worker(pool.config, *worker, recording);
-        verification = answer ? *answer : Verification{VerifyStatus::FAILED, std::nullopt};
+    // A worker killed from outside just before may still look alive: the
+    // recording goes once more to a fresh worker, unless its time is up.
+    // One that crashes workers crashes that one too.
+    const auto started = Clock::now();
+    for (int attempt = 0; attempt < 2 && ready_worker(pool.config, *worker); ++attempt) {
+        if (const std::optional<Verification> answer = ask_worker(pool.config, *worker, recording)) {
+            verification = *answer;
+            break;
+        }
+        verification = {VerifyStatus::FAILED, std::nullopt};
+        if (timed_out(started, pool.config)) break;
     }
     give_back_worker(pool, *worker);
     return verification;

@@ -81,10 +81,23 @@ TEST_F(BoardAnswers, WhatTheGameCouldNotHaveMadeIsRefused) {
         {"the game's own", [](OnePieceGame&) {}, ""},
         {"a shape the settings leave out", [](OnePieceGame& g) { g.shape = 18; }, "a piece these rules do not deal"},
         {"a shape the settings deal", [](OnePieceGame& g) { g.shape = 17; }, ""},
-        {"a block in the top row", [](OnePieceGame& g) { g.field[19] = 0; g.field[0] = 12; },
+        {"a block in the top row",
+         [](OnePieceGame& g) {
+             g.field[19] = 0;
+             g.field[0] = 12;
+         },
          "a starting field the game does not make"},
-        {"a starting row's block", [](OnePieceGame& g) { g.settings.starting_rows = 1; g.field[19] = 12; }, ""},
-        {"a colour no starting row has", [](OnePieceGame& g) { g.settings.starting_rows = 1; g.field[19] = 200; },
+        {"a starting row's block",
+         [](OnePieceGame& g) {
+             g.settings.starting_rows = 1;
+             g.field[19] = 12;
+         },
+         ""},
+        {"a colour no starting row has",
+         [](OnePieceGame& g) {
+             g.settings.starting_rows = 1;
+             g.field[19] = 200;
+         },
          "a starting field the game does not make"},
         {"seven starting rows", [](OnePieceGame& g) { g.settings.starting_rows = 7; }, "settings the game cannot make"},
         {"a first fall delay no level has", [](OnePieceGame& g) { g.fall_delay = 99; },
@@ -161,10 +174,26 @@ TEST_F(BoardAnswers, MalformedRequestsAreRefused) {
         {"too large", with([](HttpRequest& r) { r.body.resize(4097); }), 413},
         {"GET to post", with([](HttpRequest& r) { r.method = "GET"; }), 405},
         {"PUT", with([](HttpRequest& r) { r.method = "PUT"; }), 405},
-        {"DELETE a board", with([](HttpRequest& r) { r.method = "DELETE"; r.raw_path = "/api/boards"; }), 405},
-        {"no such address", with([](HttpRequest& r) { r.method = "GET"; r.raw_path = "/api/nothing"; }), 404},
-        {"a NUL in the path", with([](HttpRequest& r) { r.method = "GET"; r.raw_path = "/%00"; }), 400},
-        {"no slash", with([](HttpRequest& r) { r.method = "GET"; r.raw_path = "board"; }), 400},
+        {"DELETE a board", with([](HttpRequest& r) {
+             r.method = "DELETE";
+             r.raw_path = "/api/boards";
+         }),
+         405},
+        {"no such address", with([](HttpRequest& r) {
+             r.method = "GET";
+             r.raw_path = "/api/nothing";
+         }),
+         404},
+        {"a NUL in the path", with([](HttpRequest& r) {
+             r.method = "GET";
+             r.raw_path = "/%00";
+         }),
+         400},
+        {"no slash", with([](HttpRequest& r) {
+             r.method = "GET";
+             r.raw_path = "board";
+         }),
+         400},
     };
     for (const Case& c : cases) {
         const HttpResponse response = ask(c.request);
@@ -209,7 +238,7 @@ TEST_F(BoardAnswers, ReadingTakesOnlyWhatItKnows) {
 // the table keeps a spreadsheet from reading it as a formula.
 TEST_F(BoardAnswers, NamesAreTextWhereverTheyGo) {
     const std::vector<std::uint8_t> recording = corpus_recording("level_08");
-    const char* names[] = {"'); DROP TABLE runs;--", "<script>x</script>", "=HYPERLINK(1)"};
+    const char* names[] = {"');DROP TABLE x;--", "<script>x</script>", "=HYPERLINK(1)"};
     std::uint32_t copy = 0;
     for (const char* name : names) {
         HttpRequest request = post(titled_copy(recording, ++copy), "");
@@ -225,12 +254,13 @@ TEST_F(BoardAnswers, NamesAreTextWhereverTheyGo) {
     }
     const std::string key = body_of(ask(get("/api/boards")))["boards"][0]["key"];
     const std::string csv = ask(get("/api/boards/" + key + ".csv")).body;
-    EXPECT_NE(csv.find("\"'); DROP TABLE runs;--\""), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\"');DROP TABLE x;--\""), std::string::npos) << csv;
     EXPECT_NE(csv.find("\"'=HYPERLINK(1)\""), std::string::npos) << csv;
     const HttpResponse page = ask(get("/board"));
     bool has_policy = false;
     for (const auto& [name, value] : page.headers)
-        has_policy = has_policy || (name == "Content-Security-Policy" && value.find("script-src 'self'") != std::string::npos);
+        has_policy =
+            has_policy || (name == "Content-Security-Policy" && value.find("script-src 'self'") != std::string::npos);
     EXPECT_TRUE(has_policy);
 }
 
@@ -238,7 +268,7 @@ TEST_F(BoardAnswers, NamesAreTextWhereverTheyGo) {
 // default, every run on request.
 TEST_F(BoardAnswers, TheBoardRanksByScoreRowsAndTime) {
     // Three games of one board with different scores.
-    const std::vector<std::uint8_t> low = corpus_recording("level_01");    // 46
+    const std::vector<std::uint8_t> low = corpus_recording("level_01");  // 46
     const std::vector<std::uint8_t> high = titled_copy(low, 7);          // 46, later
     ASSERT_EQ(ask(post(low, "EARLY")).status, 201);
     ASSERT_EQ(ask(post(high, "LATE", KEY_B)).status, 201);
@@ -277,7 +307,8 @@ TEST_F(BoardAnswers, TooManyUploadsWaitTheirTurn) {
 // worker answers 503; neither stores anything.
 TEST_F(BoardAnswers, AFailedOrBusyVerdictStoresNothing) {
     const std::vector<std::uint8_t> recording = corpus_recording("level_10");
-    for (const auto& [status, expected] : {std::pair{VerifyStatus::FAILED, 422}, std::pair{VerifyStatus::UNAVAILABLE, 503}}) {
+    for (const auto& [status, expected] :
+         {std::pair{VerifyStatus::FAILED, 422}, std::pair{VerifyStatus::UNAVAILABLE, 503}}) {
         board.verify = [status = status](std::span<const std::uint8_t>) { return Verification{status, std::nullopt}; };
         EXPECT_EQ(ask(post(recording, "PLAYER")).status, expected);
     }

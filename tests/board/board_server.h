@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,14 +57,17 @@ struct BoardServer {
         pid = -1;
     }
 
-    // The server's own processes: its workers.
+    // The server's own processes, its workers, whichever of its threads
+    // started them.
     std::vector<pid_t> children() const {
         std::vector<pid_t> found;
-        const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
-        if (FILE* file = std::fopen(path.c_str(), "r")) {
-            int child = 0;
-            while (std::fscanf(file, "%d", &child) == 1) found.push_back(child);
-            std::fclose(file);
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+            if (FILE* file = std::fopen((task.path() / "children").c_str(), "r")) {
+                int child = 0;
+                while (std::fscanf(file, "%d", &child) == 1) found.push_back(child);
+                std::fclose(file);
+            }
         }
         return found;
     }
@@ -124,7 +128,7 @@ inline bool send_text(int descriptor, std::string_view text) {
 }
 
 struct HttpAnswer {
-    int status = 0;  // 0: the connection closed without an answer
+    int status = 0;                              // 0: the connection closed without an answer
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
 };
@@ -135,7 +139,8 @@ inline std::string read_until_closed(int descriptor, int seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     char buffer[65536];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd poller{descriptor, POLLIN, 0};
         if (left.count() <= 0 || poll(&poller, 1, static_cast<int>(left.count())) <= 0) break;
         const ssize_t count = recv(descriptor, buffer, sizeof buffer, 0);
@@ -165,7 +170,7 @@ inline HttpAnswer parse_answer(const std::string& text) {
 }
 
 // One request on a connection of its own, which it closes.
-inline HttpAnswer exchange(int port, const std::string& request, int seconds = 20) {
+inline HttpAnswer http_exchange(int port, const std::string& request, int seconds = 20) {
     const int descriptor = connect_to(port);
     if (descriptor < 0) return {};
     send_text(descriptor, request);
@@ -175,16 +180,16 @@ inline HttpAnswer exchange(int port, const std::string& request, int seconds = 2
 }
 
 inline HttpAnswer http_get(int port, const std::string& target) {
-    return exchange(port, "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+    return http_exchange(port, "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
 }
 
 inline HttpAnswer http_post(int port, const std::string& target, const std::vector<std::uint8_t>& body,
                             const std::string& key) {
-    std::string request = "POST " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nX-Player-Key: " +
-                          key + "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n\r\n";
+    std::string request =
+        "POST " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nX-Player-Key: " + key +
+        "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     request.append(body.begin(), body.end());
-    return exchange(port, request);
+    return http_exchange(port, request);
 }
 
 }  // namespace board_test

@@ -68,8 +68,10 @@ struct OnePieceGame {
         header.fall_delay = static_cast<std::uint8_t>(fall_delay);
         header.settings = encode_settings(settings);
         const PlaybackHeaderBytes encoded = encode_header(header);
-        std::vector<std::uint8_t> bytes(encoded.begin(), encoded.end());
-        bytes.insert(bytes.end(), field.begin(), field.end());
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(encoded.size() + field.size() + 7);
+        for (const std::uint8_t byte : encoded) bytes.push_back(byte);
+        for (const std::uint8_t byte : field) bytes.push_back(byte);
         for (const std::uint8_t byte : {EV_SPAWN, std::uint8_t{0}, static_cast<std::uint8_t>(shape), KIND_ORDINARY,
                                         std::uint8_t{0}, EV_SPAWN_END, EV_END})
             bytes.push_back(byte);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -13,6 +14,7 @@
 #include "board/names.h"
 #include "board_server.h"
 #include "board_support.h"
+#include "postgres_cluster.h"
 
 namespace {
 
@@ -66,10 +68,10 @@ TEST_F(BoardServerTest, ServesOnlyWhatLiesInsideItsSite) {
         {"/", 200},
         {"/index.html", 200},
         {"/sub/inner.txt", 200},
-        {"/inner.txt", 200},        // a link that stays inside
-        {"/etcdir/passwd", 404},    // a link to a folder outside
-        {"/secret.txt", 404},       // a link to a file outside
-        {"/sub", 404},              // a folder: no listing
+        {"/inner.txt", 200},      // a link that stays inside
+        {"/etcdir/passwd", 404},  // a link to a folder outside
+        {"/secret.txt", 404},     // a link to a file outside
+        {"/sub", 404},            // a folder: no listing
         {"/sub/", 404},
         {"/../secret.txt", 404},
         {"/%2e%2e/secret.txt", 404},
@@ -87,11 +89,11 @@ TEST_F(BoardServerTest, ServesOnlyWhatLiesInsideItsSite) {
         EXPECT_EQ(answer.body.find("outside"), std::string::npos) << c.target;
         EXPECT_EQ(answer.body.find("root:"), std::string::npos) << c.target;
     }
-    const HttpAnswer zipped = exchange(server.port,
-                                       "GET /app.js HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip, br;q=0\r\n"
-                                       "Connection: close\r\n\r\n");
+    const HttpAnswer zipped = http_exchange(server.port,
+                                            "GET /app.js HTTP/1.1\r\nHost: x\r\nAccept-Encoding: gzip, br;q=0\r\n"
+                                            "Connection: close\r\n\r\n");
     EXPECT_EQ(zipped.body, "zipped");
-    EXPECT_EQ(zipped.headers["content-encoding"], "gzip");
+    EXPECT_EQ(zipped.headers.at("content-encoding"), "gzip");
     EXPECT_EQ(http_get(server.port, "/app.js").body, "plain");
 }
 
@@ -110,8 +112,9 @@ TEST_F(BoardServerTest, WithTheBoardOffOnlyTheSiteIsServed) {
 TEST_F(BoardServerTest, MalformedRequestsLeaveTheServerAnswering) {
     BoardServer server = start({"--max-recording", "65536"});
     const std::string huge_header = "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(100000, 'a') + "\r\n\r\n";
-    const std::string oversize = "POST /api/runs?name=A HTTP/1.1\r\nHost: x\r\nX-Player-Key: " + KEY_A +
-                                 "\r\nContent-Length: 100000000\r\n\r\n" + std::string(1000, 'x');
+    const std::string post_head = "POST /api/runs?name=A HTTP/1.1\r\nHost: x\r\nX-Player-Key: " + KEY_A + "\r\n";
+    const std::string oversize = post_head + "Content-Length: 3000000\r\n\r\n" + std::string(3000000, 'x');
+    const std::string enormous = post_head + "Content-Length: 100000000000\r\n\r\n" + std::string(1000, 'x');
     struct Case {
         const char* what;
         std::string request;
@@ -125,13 +128,12 @@ TEST_F(BoardServerTest, MalformedRequestsLeaveTheServerAnswering) {
         {"headers past the limit", huge_header, 0},
         {"a body past the limit", oversize, 413},
         {"a chunked body past the limit",
-         "POST /api/runs?name=A HTTP/1.1\r\nHost: x\r\nX-Player-Key: " + KEY_A +
-             "\r\nTransfer-Encoding: chunked\r\n\r\n20000\r\n" + std::string(0x20000, 'x') + "\r\n0\r\n\r\n",
-         413},
+         post_head + "Transfer-Encoding: chunked\r\n\r\n20000\r\n" + std::string(0x20000, 'x') + "\r\n0\r\n\r\n", 413},
+        {"a body of 100 GB announced", enormous, 0},
         {"a NUL in the path", "GET /a%00b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400},
     };
     for (const Case& c : cases) {
-        const HttpAnswer answer = exchange(server.port, c.request, 10);
+        const HttpAnswer answer = http_exchange(server.port, c.request, 10);
         if (c.status != 0)
             EXPECT_EQ(answer.status, c.status) << c.what;
         else
@@ -178,11 +180,27 @@ TEST_F(BoardServerTest, AWorkerThatDiesOrHangsCostsOnlyItsUpload) {
     EXPECT_EQ(http_get(server.port, "/api/runs/" + sha256_hex(titled_copy(recording, 2))).status, 404);
 }
 
+// A PostgreSQL database of the tests' own cluster, as the server's
+// --database takes it.
+std::string postgres_address() {
+    const std::string conninfo = make_postgres_database();
+    auto value = [&](const std::string& key) {
+        const std::size_t at = conninfo.find(key + "=");
+        if (at == std::string::npos) return std::string();
+        std::size_t from = at + key.size() + 1;
+        const char end = conninfo[from] == '\'' ? '\'' : ' ';
+        if (end == '\'') ++from;
+        return conninfo.substr(from, conninfo.find(end, from) - from);
+    };
+    return "postgresql://" + value("user") + "@/" + value("dbname") + "?host=" + value("host");
+}
+
 // Killed with SIGKILL in the middle of uploads: every upload answered 201
 // is on the board after a restart, and none twice.
-TEST_F(BoardServerTest, AKilledServerLosesNoAnsweredUpload) {
+void kill_during_uploads(const std::function<std::optional<BoardServer>()>& start) {
     const std::vector<std::uint8_t> recording = corpus_recording("level_03");
-    std::optional<BoardServer> server = start({"--workers", "2"});
+    std::optional<BoardServer> server = start();
+    ASSERT_TRUE(server);
     std::mutex mutex;
     std::set<std::string> answered;
     std::atomic<std::uint32_t> next{0};
@@ -198,20 +216,58 @@ TEST_F(BoardServerTest, AKilledServerLosesNoAnsweredUpload) {
                 }
             }
         });
-    while (next < 300) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (next < 1000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server->stop(SIGKILL);
     killed = true;
     for (std::thread& client : clients) client.join();
     ASSERT_GT(answered.size(), 100u);
 
     server = start();
-    for (const std::string& sha : answered)
-        EXPECT_EQ(http_get(server->port, "/api/runs/" + sha).status, 200) << sha;
-    const json board = json::parse(http_get(server->port, "/api/boards").body);
-    std::int64_t runs = 0;
-    for (const json& entry : board["boards"]) runs += entry["runs"].get<std::int64_t>();
-    EXPECT_GE(runs, static_cast<std::int64_t>(answered.size()));
-    EXPECT_LE(runs, static_cast<std::int64_t>(next.load())) << "no upload twice";
+    ASSERT_TRUE(server);
+    for (const std::string& sha : answered) EXPECT_EQ(http_get(server->port, "/api/runs/" + sha).status, 200) << sha;
+    // Every run of the board, page by page: each recording once.
+    const std::string key = json::parse(http_get(server->port, "/api/runs/" + *answered.begin()).body)["board"];
+    std::set<std::string> listed;
+    std::size_t rows = 0;
+    for (int offset = 0;; offset += 200) {
+        const json page = json::parse(
+            http_get(server->port, "/api/boards/" + key + "?all=1&limit=200&offset=" + std::to_string(offset)).body);
+        for (const json& run : page["runs"]) listed.insert(run["sha256"].get<std::string>());
+        rows += page["runs"].size();
+        if (page["runs"].size() < 200) break;
+    }
+    EXPECT_EQ(rows, listed.size()) << "a run listed twice";
+    for (const std::string& sha : answered) EXPECT_TRUE(listed.contains(sha)) << sha;
+}
+
+TEST_F(BoardServerTest, AKilledServerLosesNoAnsweredUpload) {
+    kill_during_uploads([&] { return start_board_server(base_arguments()); });
+}
+
+TEST(BoardServerOnPostgres, AKilledServerLosesNoAnsweredUpload) {
+    if (const std::string missing = postgres_missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::string database = postgres_address();
+    kill_during_uploads([&] {
+        return start_board_server(
+            {"--database", database, "--workers", "2", "--uploads-per-minute", "100000", "--upload-burst", "100000"});
+    });
+}
+
+// Servers that share a database share a board: what one takes, the other
+// shows, and the same bytes posted to both are one run.
+TEST(BoardServerOnPostgres, TwoServersShareOneBoard) {
+    if (const std::string missing = postgres_missing(); !missing.empty()) GTEST_SKIP() << missing;
+    const std::vector<std::string> arguments = {"--database", postgres_address(), "--workers", "1"};
+    std::optional<BoardServer> one = start_board_server(arguments), two = start_board_server(arguments);
+    ASSERT_TRUE(one && two);
+    const std::vector<std::uint8_t> recording = corpus_recording("rows_and_levels");
+    EXPECT_EQ(http_post(one->port, "/api/runs?name=A", recording, KEY_A).status, 201);
+    const HttpAnswer seen = http_get(two->port, "/api/runs/" + sha256_hex(recording));
+    EXPECT_EQ(seen.status, 200);
+    EXPECT_EQ(json::parse(seen.body)["score"], 607);
+    EXPECT_EQ(http_post(two->port, "/api/runs?name=B", recording, KEY_B).status, 200);
+    EXPECT_EQ(http_post(two->port, "/api/runs?name=A", titled_copy(recording, 1), KEY_B).status, 403)
+        << "the name is taken on both";
 }
 
 }  // namespace
