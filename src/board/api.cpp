@@ -160,7 +160,7 @@ HttpResponse post_run(Board& board, const HttpRequest& request, const Query& que
         return error_answer(503, "the board is busy: try again in a minute");
     if (verification.status == VerifyStatus::FAILED)
         return refused_answer("the replay failed on this recording", std::nullopt, sha);
-    const Judgement judgement = judge_recording(request.body, verification.verdict);
+    const Judgement judgement = judge_recording(request.body, verification.verdict, verification.shapes_dealt);
     if (!judgement.counts) return refused_answer(judgement.reason, verification.verdict, sha);
 
     NewRun run;

@@ -67,7 +67,8 @@ Judgement refused(Judgement judgement, const char* reason) {
 
 }  // namespace
 
-Judgement judge_recording(std::span<const std::uint8_t> recording, const std::optional<PlaybackOutcome>& verdict) {
+Judgement judge_recording(std::span<const std::uint8_t> recording, const std::optional<PlaybackOutcome>& verdict,
+                          std::uint32_t shapes_dealt) {
     Judgement judgement;
     if (!verdict) return refused(judgement, "the replay did not finish in time");
     judgement.outcome = *verdict;
@@ -87,8 +88,7 @@ Judgement judge_recording(std::span<const std::uint8_t> recording, const std::op
         !possible_starting_field(header, recording.subspan(PLAYBACK_HEADER_BYTES, cells),
                                  judgement.rules.starting_rows))
         return refused(judgement, "a starting field the game does not make");
-    if ((verdict->shapes_dealt & ~dealt_by(judgement.rules)) != 0)
-        return refused(judgement, "a piece these rules do not deal");
+    if ((shapes_dealt & ~dealt_by(judgement.rules)) != 0) return refused(judgement, "a piece these rules do not deal");
     judgement.counts = true;
     return judgement;
 }

@@ -21,6 +21,6 @@ struct Judgement {
 };
 
 // The recording's bytes and their verdict (empty when the replay outlasted
-// its clock).
+// its clock), with the shapes the recording dealt.
 [[nodiscard]] Judgement judge_recording(std::span<const std::uint8_t> recording,
-                                        const std::optional<PlaybackOutcome>& verdict);
+                                        const std::optional<PlaybackOutcome>& verdict, std::uint32_t shapes_dealt);

@@ -197,7 +197,7 @@ void set_verdict_cpu_limit(unsigned cpu_seconds) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_verdict(const std::optional<PlaybackOutcome>& verdict) {
+std::vector<std::uint8_t> encode_verdict(const std::optional<PlaybackOutcome>& verdict, std::uint32_t shapes_dealt) {
     if (!verdict) return {VERDICT_OUT_OF_TIME};
     std::vector<std::uint8_t> bytes(1 + OUTCOME_BYTES + verdict->settled.size());
     bytes[0] = VERDICT_OUTCOME;
@@ -209,7 +209,7 @@ std::vector<std::uint8_t> encode_verdict(const std::optional<PlaybackOutcome>& v
     platform::put_le16(bytes, 11, static_cast<std::uint16_t>(verdict->field_width));
     platform::put_le16(bytes, 13, static_cast<std::uint16_t>(verdict->field_height));
     platform::put_le32(bytes, 15, static_cast<std::uint32_t>(verdict->pieces));
-    platform::put_le32(bytes, 19, verdict->shapes_dealt);
+    platform::put_le32(bytes, 19, shapes_dealt);
     platform::put_le32(bytes, 23, static_cast<std::uint32_t>(verdict->settled.size()));
     std::copy(verdict->settled.begin(), verdict->settled.end(), bytes.begin() + 1 + OUTCOME_BYTES);
     return bytes;
@@ -227,11 +227,11 @@ std::optional<Verification> decode_verdict(std::span<const std::uint8_t> bytes) 
     outcome.field_width = static_cast<std::int16_t>(platform::get_le16(bytes, 11));
     outcome.field_height = static_cast<std::int16_t>(platform::get_le16(bytes, 13));
     outcome.pieces = static_cast<int>(platform::get_le32(bytes, 15));
-    outcome.shapes_dealt = platform::get_le32(bytes, 19);
+    const std::uint32_t shapes_dealt = platform::get_le32(bytes, 19);
     const std::uint32_t cells = platform::get_le32(bytes, 23);
     if (bytes.size() != 1 + OUTCOME_BYTES + cells) return std::nullopt;
     outcome.settled.assign(bytes.begin() + 1 + OUTCOME_BYTES, bytes.end());
-    return Verification{VerifyStatus::VERDICT, outcome};
+    return Verification{VerifyStatus::VERDICT, outcome, shapes_dealt};
 }
 
 std::unique_ptr<VerifierPool> start_verifier(const VerifierConfig& config) {
@@ -292,7 +292,10 @@ int run_verdict_worker(unsigned cpu_seconds) {
         const std::optional<std::vector<std::uint8_t>> recording = receive_message(STDIN_FILENO, no_deadline);
         if (!recording) return 0;
         set_verdict_cpu_limit(cpu_seconds);
-        const std::vector<std::uint8_t> reply = encode_verdict(recording_verdict(*recording));
+        std::uint32_t shapes_dealt = 0;
+        const std::optional<PlaybackOutcome> verdict =
+            recording_verdict(*recording, ReplayMode::VERDICT, &shapes_dealt);
+        const std::vector<std::uint8_t> reply = encode_verdict(verdict, shapes_dealt);
         if (!send_message(STDOUT_FILENO, reply, no_deadline)) return 1;
     }
 }

@@ -37,6 +37,7 @@ enum class VerifyStatus {
 struct Verification {
     VerifyStatus status = VerifyStatus::FAILED;
     std::optional<PlaybackOutcome> verdict;
+    std::uint32_t shapes_dealt = 0;  // PlaybackOptions::shapes_dealt
 };
 
 struct Worker {
@@ -73,5 +74,6 @@ void stop_verifier(VerifierPool& pool);
 int run_verdict_worker(unsigned cpu_seconds);
 
 // The verdict as the pipe carries it.
-[[nodiscard]] std::vector<std::uint8_t> encode_verdict(const std::optional<PlaybackOutcome>& verdict);
+[[nodiscard]] std::vector<std::uint8_t> encode_verdict(const std::optional<PlaybackOutcome>& verdict,
+                                                       std::uint32_t shapes_dealt);
 [[nodiscard]] std::optional<Verification> decode_verdict(std::span<const std::uint8_t> bytes);

@@ -144,7 +144,6 @@ PlaybackOutcome outcome_of(const Playback& pb) {
     outcome.field_height = game.field_height;
     outcome.pieces = pb.place.pieces;
     outcome.settled = game.settled_grid.cells;
-    outcome.shapes_dealt = pb.shapes_dealt;
     return outcome;
 }
 
@@ -164,6 +163,7 @@ PlaybackOutcome run_playback_of(RecordingReader recording, const PlaybackOptions
     platform::set_action_keys(std::nullopt);
     platform::note_activity(platform::Activity::MENUS);
     PlaybackOutcome outcome = outcome_of(pb);
+    if (options.shapes_dealt) *options.shapes_dealt = pb.shapes_dealt;
     end_replay(pb);
     return outcome;
 }
@@ -223,8 +223,10 @@ PlaybackOutcome replay_unattended(const char* file_name, ReplayMode mode) {
     return run_playback(file_name, unattended_options(mode), ImageSpan{});
 }
 
-PlaybackOutcome replay_bytes(std::span<const std::uint8_t> recording, ReplayMode mode) {
-    return run_playback_of(reader_of_bytes(recording), unattended_options(mode), ImageSpan{});
+PlaybackOutcome replay_bytes(std::span<const std::uint8_t> recording, ReplayMode mode, std::uint32_t* shapes_dealt) {
+    PlaybackOptions options = unattended_options(mode);
+    options.shapes_dealt = shapes_dealt;
+    return run_playback_of(reader_of_bytes(recording), options, ImageSpan{});
 }
 
 PlaybackResult play_recording(const char* file_name, const ImageSpan& game_image) {

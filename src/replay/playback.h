@@ -48,6 +48,10 @@ struct PlaybackOptions {
     // instead and the waits of the pictures are kept, so that the replay
     // runs on the same clock and ends exactly as with frames.
     bool frames = true;
+    // Where a caller that checks a recording against its rules learns which
+    // shapes it dealt (bit s: shape s; a recording may name any shape,
+    // whether its settings deal it or not).
+    std::uint32_t* shapes_dealt = nullptr;
 };
 
 // How a replay went, and the state it left.
@@ -61,9 +65,6 @@ struct PlaybackOutcome {
     std::int16_t field_height = 0;
     int pieces = 0;  // spawned from the recording and placed (the first always)
     std::vector<std::uint8_t> settled;
-    // Bit s: the recording dealt a piece of shape s (a recording may name
-    // any shape, whether its settings deal it or not).
-    std::uint32_t shapes_dealt = 0;
 
     bool operator==(const PlaybackOutcome&) const = default;
 };
@@ -86,7 +87,8 @@ enum class ReplayMode { FRAMES, VERDICT };
 // The same with the recording's bytes in memory: nothing is read from a
 // disk. On the headless machine of the calling thread this is the verdict
 // of the bytes (platform/headless/verdict.h).
-[[nodiscard]] PlaybackOutcome replay_bytes(std::span<const std::uint8_t> recording, ReplayMode mode);
+[[nodiscard]] PlaybackOutcome replay_bytes(std::span<const std::uint8_t> recording, ReplayMode mode,
+                                           std::uint32_t* shapes_dealt = nullptr);
 
 // Replays a saved recording for the player; PlaybackResult::OK when it was a valid
 // playback file.

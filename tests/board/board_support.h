@@ -105,7 +105,10 @@ struct InProcessBoard {
     InProcessBoard() {
         board.store = open_sqlite_store((folder.path / "board.sqlite").string());
         board.verify = [](std::span<const std::uint8_t> recording) {
-            return Verification{VerifyStatus::VERDICT, recording_verdict(recording)};
+            Verification verification;
+            verification.status = VerifyStatus::VERDICT;
+            verification.verdict = recording_verdict(recording, ReplayMode::VERDICT, &verification.shapes_dealt);
+            return verification;
         };
         board.seconds_now = [this] { return seconds++; };
         board.steady_now = [this] { return steady; };

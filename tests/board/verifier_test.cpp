@@ -20,7 +20,10 @@ TEST(Verifier, WorkersGiveTheVerdictsOfTheCorpus) {
         const std::vector<std::uint8_t> recording = corpus_recording(entry.path().stem().string());
         const Verification verification = verify_recording(*pool, recording);
         ASSERT_EQ(verification.status, VerifyStatus::VERDICT) << entry.path();
-        EXPECT_EQ(verification.verdict, recording_verdict(recording)) << entry.path();
+        std::uint32_t shapes_dealt = 0;
+        EXPECT_EQ(verification.verdict, recording_verdict(recording, ReplayMode::VERDICT, &shapes_dealt))
+            << entry.path();
+        EXPECT_EQ(verification.shapes_dealt, shapes_dealt) << entry.path();
     }
     stop_verifier(*pool);
     for (const pid_t pid : worker_pids(*pool)) EXPECT_EQ(pid, -1) << "every worker ended";

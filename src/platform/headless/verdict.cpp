@@ -25,12 +25,13 @@ headless::Script waiting_for_ever() {
 
 }  // namespace
 
-std::optional<PlaybackOutcome> recording_verdict(std::span<const std::uint8_t> recording, ReplayMode mode) {
+std::optional<PlaybackOutcome> recording_verdict(std::span<const std::uint8_t> recording, ReplayMode mode,
+                                                 std::uint32_t* shapes_dealt) {
     headless::start_machine(waiting_for_ever());
     platform::set_break_handler(out_of_time);
     std::optional<PlaybackOutcome> outcome;
     try {
-        outcome = replay_bytes(recording, mode);
+        outcome = replay_bytes(recording, mode, shapes_dealt);
     } catch (const OutOfTime&) {
         outcome.reset();
     }

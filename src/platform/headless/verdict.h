@@ -13,6 +13,8 @@
 
 // The outcome, the same with frames drawn (ReplayMode::FRAMES) as for the
 // verdict alone. Empty when the replay outlasted the virtual clock, which
-// runs for some seven years of ticks.
+// runs for some seven years of ticks. The shapes the recording dealt go to
+// `shapes_dealt` when it is given (PlaybackOptions::shapes_dealt).
 [[nodiscard]] std::optional<PlaybackOutcome> recording_verdict(std::span<const std::uint8_t> recording,
-                                                               ReplayMode mode = ReplayMode::VERDICT);
+                                                               ReplayMode mode = ReplayMode::VERDICT,
+                                                               std::uint32_t* shapes_dealt = nullptr);
