@@ -2,8 +2,9 @@
 // keeps the site, so a second start with the server gone shows the menu and
 // plays a saved recording; a new build is taken whole or not at all, never a
 // page of one build with a program or an archive of another, and the
-// player's files stay across it; Chromium reads the manifest without errors
-// and finds the page installable.
+// player's files stay across it; a first visit to a server half-way through
+// an update starts no script with another build's program; Chromium reads
+// the manifest without errors and finds the page installable.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, readFileSync, readdirSync, utimesSync, writeFileSync } from 'node:fs';
@@ -261,3 +262,64 @@ test('Chromium reads the manifest without errors and finds the page installable'
     await site.remove();
   }
 });
+
+// ---- one build per page, whatever the server or the cache holds ----------------
+
+// Puts a build's files into a served site, each dated later than any before
+// (the server dates files to the second, and the browser asks again by
+// date).
+let served = Date.now() / 1000;
+function serveBuild(site, files) {
+  served += 10;
+  for (const [name, bytes] of Object.entries(files)) {
+    writeFileSync(join(site.path, name), bytes);
+    utimesSync(join(site.path, name), served, served);
+  }
+}
+
+// A first visit while the server is half-way through an update: the page
+// and the script of one build, the program of the other.
+const HALF_UPDATED = [
+  ['the new page and script, the old program', (old, fresh) => ({ ...fresh, 'quarryfall.wasm': old['quarryfall.wasm'] })],
+  ['the old page and script, the new program', (old, fresh) => ({ ...old, 'quarryfall.wasm': fresh['quarryfall.wasm'] })],
+];
+
+for (const [label, halfUpdated] of HALF_UPDATED) {
+  test(`a first visit to a half-updated server (${label}) starts no program: one reload, then a note`, async () => {
+    const site = await serveCopy();
+    const oldBuild = buildFiles(site);
+    makeNewBuild(site);
+    const newBuild = buildFiles(site);
+    serveBuild(site, halfUpdated(oldBuild, newBuild));
+    const page = await session.browser.newPage();
+    try {
+      const client = await page.createCDPSession();
+      await client.send('Storage.clearDataForOrigin', { origin: new URL(site.url).origin, storageTypes: 'all' });
+      await client.detach();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      let pageLoads = 0;
+      page.on('response', (response) => { if (response.request().isNavigationRequest()) ++pageLoads; });
+      await page.goto(site.url);
+      await page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 20000 });
+      assert.match(await page.$eval('#ended', (box) => box.textContent), /site is being updated/);
+      assert.equal(pageLoads, 2);
+      assert.equal(await page.evaluate(() => Boolean(Module.calledRun) || Module.quarryfall.firstFrameMs !== null), false);
+
+      // Once the server is through, the player's reload starts the new build:
+      // its page, its script, and so its program (the stamps agree), and its
+      // archive.
+      serveBuild(site, newBuild);
+      await page.click('#again');
+      await page.waitForFunction(() => window.Module && Module.quarryfall && Module.quarryfall.firstFrameMs !== null);
+      assert.equal(await page.$eval('meta[name=build]', (meta) => meta.content), 'B');
+      assert.equal(await page.evaluate(() => Module.quarryfall.build), 'B');
+      assert.deepEqual(Buffer.from(await page.evaluate(() => Array.from(FS.readFile('/game/quarfal.dat')))),
+                       newBuild['quarfal.dat']);
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+      await site.remove();
+    }
+  });
+}

@@ -968,6 +968,72 @@ var Module = typeof Module != 'undefined' ? Module : {};
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', wirePage);
   else wirePage();
 
+  // ---- one build: the script and its program -------------------------------
+
+  // The stamp of the build this script belongs to, filled in when the site
+  // is sealed (tools/seal-web-site.py), which puts the same stamp into the
+  // program as a section of its own. A server half-way through an update
+  // can hand a first visit the new script and the old program (or the old
+  // script and the new program), which must never run together.
+  const BUILD_STAMP = 'quarryfall-build:unstamped';
+  const PROGRAM = 'quarryfall.wasm';
+  const RELOADED = 'quarryfall-reloaded-for';
+
+  const stampOf = (program) => {
+    const [section] = WebAssembly.Module.customSections(program, 'quarryfall-build');
+    return 'quarryfall-build:' + (section ? new TextDecoder().decode(section) : 'unstamped');
+  };
+
+  const compileProgram = async () => {
+    const response = await fetch(PROGRAM, { credentials: 'same-origin' });
+    if (!response.ok) throw new Error(PROGRAM + ': ' + response.status);
+    try {
+      return await WebAssembly.compileStreaming(response.clone());
+    } catch (e) {
+      // A server that does not give it as application/wasm.
+      return WebAssembly.compile(await response.arrayBuffer());
+    }
+  };
+
+  // The page stays, saying why the game does not start.
+  const cannotStart = (text) => {
+    element('ended').querySelector('p').textContent = text;
+    element('again').textContent = 'Reload';
+    element('ended').hidden = false;
+  };
+
+  // A program of another build, or none, reloads the page once (the server
+  // may have finished its update since); then the page says so, and the
+  // player's next reload tries again the same way.
+  const programRefused = (error, otherBuild) => {
+    console.warn('Quarryfall: the program cannot start with this page:', error);
+    let reloaded = true;
+    try {
+      reloaded = sessionStorage.getItem(RELOADED) === BUILD_STAMP;
+      if (reloaded) sessionStorage.removeItem(RELOADED);
+      else sessionStorage.setItem(RELOADED, BUILD_STAMP);
+    } catch (e) { /* no storage for the tab: no reload either, so never a loop */ }
+    if (!reloaded) location.reload();
+    else if (otherBuild) cannotStart('Quarryfall\u2019s site is being updated: this page and its program are of two versions. Reload the page in a minute.');
+    else cannotStart('Quarryfall could not load its program (' + error.message + '). Check the connection and reload the page.');
+  };
+
+  Module.instantiateWasm = (imports, receive) => {
+    compileProgram().then((program) => {
+      if (stampOf(program) !== BUILD_STAMP) {
+        programRefused(new Error(stampOf(program) + ', the page ' + BUILD_STAMP), true);
+        return;
+      }
+      WebAssembly.instantiate(program, imports).then((instance) => {
+        try {
+          sessionStorage.removeItem(RELOADED);
+        } catch (e) { /* nothing to forget */ }
+        receive(instance, program);
+      }, (error) => programRefused(error, false));
+    }, (error) => programRefused(error, false));
+    return {};
+  };
+
   Module.arguments = [];
   Module.locateFile = (path) => path;
   Module.print = (text) => console.log(text);
