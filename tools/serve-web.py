@@ -10,14 +10,17 @@ types says).
 
 Prints the address once it listens. Around the standard server it only adds
 what that cannot do: a browser asks again for every file (a rebuilt program
-is never mixed with a cached one), an address whose %-escapes are not whole
-UTF-8 gets 400, and a port that cannot be taken ends it with one line that
-says how to choose another.
+is never mixed with a cached one); an address whose %-escapes are not whole
+UTF-8, or that holds a NUL, gets 400; no path whose real path (links
+followed) leaves the site is served, and no directory is listed (404); and a
+port that cannot be taken ends it with one line that says how to choose
+another.
 """
 
 import argparse
 import functools
 import http.server
+import os
 import re
 import sys
 import urllib.parse
@@ -27,14 +30,14 @@ ESCAPE = re.compile(r'%(?![0-9A-Fa-f]{2})')
 
 
 def well_formed(path):
-    """Every '%' starts an escape of two hex digits, and the escaped bytes are UTF-8."""
+    """Every '%' starts an escape of two hex digits, the escaped bytes are UTF-8, and no NUL is among them."""
     if ESCAPE.search(path):
         return False
     try:
-        urllib.parse.unquote(path.split('?', 1)[0].split('#', 1)[0], errors='strict')
+        decoded = urllib.parse.unquote(path.split('?', 1)[0].split('#', 1)[0], errors='strict')
     except UnicodeDecodeError:
         return False
-    return True
+    return '\0' not in decoded
 
 
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
@@ -44,11 +47,25 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         '.webmanifest': 'application/manifest+json',
     }
 
+    def leaves_site(self, path):
+        site = os.path.realpath(self.directory)
+        return os.path.commonpath([site, os.path.realpath(path)]) != site
+
     def send_head(self):
         if not well_formed(self.path):
             self.send_error(http.HTTPStatus.BAD_REQUEST, 'Malformed address')
             return None
+        path = self.translate_path(self.path)
+        shown = [path] + ([os.path.join(path, 'index.html'), os.path.join(path, 'index.htm')]
+                          if os.path.isdir(path) else [])
+        if any(self.leaves_site(name) for name in shown):
+            self.send_error(http.HTTPStatus.NOT_FOUND, 'File not found')
+            return None
         return super().send_head()
+
+    def list_directory(self, path):
+        self.send_error(http.HTTPStatus.NOT_FOUND, 'File not found')
+        return None
 
     def end_headers(self):
         self.send_header('Cache-Control', 'no-cache')

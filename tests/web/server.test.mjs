@@ -1,9 +1,10 @@
 // The server of ./play.sh --web (tools/serve-web.py): a malformed address
-// gets 400 and the server goes on, no address reaches a folder beside the
-// site, each file has its type (the service worker and the manifest too),
-// and a taken port ends it with one line that says how to choose another.
+// gets 400 and the server goes on, no address reaches a file outside the
+// site (through a link either) and no folder is listed, each file has its
+// type (the service worker and the manifest too), and a taken port ends it
+// with one line that says how to choose another. Everything on 127.0.0.1.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -43,6 +44,13 @@ before(async () => {
   writeFileSync(join(root.path, 'site', 'manifest.webmanifest'), '{}');
   writeFileSync(join(root.path, 'site', 'icon-192.png'), Buffer.from('89504e470d0a1a0a', 'hex'));
   writeFileSync(join(root.path, 'site-secret', 'key.txt'), 'secret');
+  // Links inside the site: out of it, to a folder and to a file, and one
+  // that stays in it; and a folder without an index.
+  symlinkSync(join(root.path, 'site-secret'), join(root.path, 'site', 'etcdir'));
+  symlinkSync(join(root.path, 'site-secret', 'key.txt'), join(root.path, 'site', 'key.txt'));
+  symlinkSync('index.html', join(root.path, 'site', 'again.html'));
+  mkdirSync(join(root.path, 'site', 'folder'));
+  writeFileSync(join(root.path, 'site', 'folder', 'secret-plans.txt'), 'plans');
   server = await startServer(join(root.path, 'site'));
   assert.ok(server.url, server.errors());
 });
@@ -75,6 +83,15 @@ test('bad addresses get an error and the server goes on', async () => {
     ['/..%2fsite-secret/key.txt', 404],
     ['//site-secret/key.txt', 404],
     ['/..\\site-secret\\key.txt', 404],
+    ['/etcdir/key.txt', 404],
+    ['/etcdir/', 404],
+    ['/key.txt', 404],
+    ['/again.html', 200],  // a link that stays in the site
+    ['/folder/', 404],
+    ['/folder/secret-plans.txt', 200],
+    ['/%00', 400],
+    ['/index.html%00.png', 400],
+    ['/folder/%00/', 400],
   ];
   for (const [path, status] of cases) {
     const answer = await request(server.port, path);
@@ -82,6 +99,7 @@ test('bad addresses get an error and the server goes on', async () => {
     assert.doesNotMatch(answer.body, /secret/, path);
     assert.equal((await request(server.port, '/index.html')).status, 200, `the server did not go on after ${path}`);
   }
+  assert.doesNotMatch(server.errors(), /Traceback/);
 });
 
 test('a taken port ends a second server with one line naming --port', async () => {
