@@ -161,12 +161,15 @@ export function firstDifference(twin, shot) {
 
 // ---- the server ---------------------------------------------------------------
 
-// tools/serve-web.py serving `directory` at `port` (0: any free one). Resolves
-// once it listens, with its address; or, when it ends first, with its exit
-// status and what it said on its error output.
-export function startServer(directory = SITE, port = 0) {
-  const server = spawn('python3', [join(ROOT, 'tools/serve-web.py'), directory, String(port)],
-                       { stdio: ['ignore', 'pipe', 'pipe'] });
+// tools/serve-web.py serving `directory` at `port` (0: any free one), with
+// its `options`, and at most `descriptors` open files when given. Resolves
+// once it listens, with its address and process id; or, when it ends first,
+// with its exit status and what it said on its error output.
+export function startServer(directory = SITE, port = 0, { options = [], descriptors = 0 } = {}) {
+  const command = ['python3', join(ROOT, 'tools/serve-web.py'), directory, String(port), ...options];
+  const server = descriptors
+    ? spawn('sh', ['-c', `ulimit -n ${descriptors} && exec "$@"`, 'sh', ...command], { stdio: ['ignore', 'pipe', 'pipe'] })
+    : spawn(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'pipe'] });
   let said = '', errors = '';
   server.stderr.on('data', (chunk) => { errors += chunk; });
   const ended = new Promise((done) => server.on('exit', (status) => done(status)));
@@ -175,7 +178,7 @@ export function startServer(directory = SITE, port = 0) {
       said += chunk;
       const address = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(said);
       if (address) resolve({
-        url: address[0], port: Number(address[1]), ended, errors: () => errors,
+        url: address[0], port: Number(address[1]), pid: server.pid, ended, errors: () => errors,
         async close() { server.kill(); await ended; },
       });
     });
