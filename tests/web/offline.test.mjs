@@ -102,7 +102,9 @@ async function assertWholeBuild(responses, files, label) {
   for (const name of ['index.html', 'quarryfall.js', 'quarryfall.wasm', 'quarfal.dat'])
     assert.ok(taken.some((r) => r.name === name), `${label}: the page never took ${name}`);
   for (const { name, status, bytes } of taken) {
-    if (!files[name]) continue;
+    // A file the browser asks again for (an icon, for the manifest) may
+    // come as 304: its copy is the one the server serves.
+    if (!files[name] || status === 304) continue;
     assert.equal(status, 200, `${label}: ${name}`);
     assert.ok(bytes && bytes.equals(files[name]), `${label}: ${name} is not this build's`);
   }
