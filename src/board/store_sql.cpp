@@ -22,8 +22,9 @@ constexpr std::array<const char*, SQL_STATEMENTS> STATEMENTS = {
     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT (sha256) DO NOTHING RETURNING id",
     // INSERT_RECORDING
     "INSERT INTO recordings (sha256, bytes) VALUES ($1, $2) ON CONFLICT (sha256) DO NOTHING",
-    // CLEAR_BEST
-    "UPDATE runs SET best = FALSE WHERE name_key = $1 AND board = $2 AND best",
+    // CLEAR_BEST: a best run is never hidden; saying so finds it by the
+    // name's index rather than among the board's best runs
+    "UPDATE runs SET best = FALSE WHERE name_key = $1 AND board = $2 AND best AND NOT hidden",
     // SET_BEST
     "UPDATE runs SET best = TRUE WHERE id = (SELECT r.id FROM runs AS r WHERE r.name_key = $1 AND r.board = $2 "
     "AND NOT r.hidden ORDER BY r.score DESC, r.lines DESC, r.id LIMIT 1)",
@@ -36,9 +37,10 @@ constexpr std::array<const char*, SQL_STATEMENTS> STATEMENTS = {
     // PAGE_OF_ALL
     "SELECT sha256, name, board, score, lines, level, pieces, uploaded_at, verdict_line FROM runs "
     "WHERE board = $1 AND NOT hidden ORDER BY score DESC, lines DESC, id LIMIT $2 OFFSET $3",
-    // BOARDS: every name with a visible run on a board has one best run there
-    "SELECT board, COUNT(*), SUM(CASE WHEN best THEN 1 ELSE 0 END) FROM runs WHERE NOT hidden "
-    "GROUP BY board ORDER BY board",
+    // BOARDS: every name with a visible run on a board has one best run
+    // there; both counted in the indexes alone
+    "SELECT board, COUNT(*), (SELECT COUNT(*) FROM runs AS b WHERE b.board = runs.board AND b.best) "
+    "FROM runs WHERE NOT hidden GROUP BY board ORDER BY board",
     // RECORDING
     "SELECT recordings.bytes FROM recordings JOIN runs ON runs.sha256 = recordings.sha256 "
     "WHERE recordings.sha256 = $1 AND NOT runs.hidden",
@@ -78,10 +80,13 @@ constexpr std::array POSTGRES_SCHEMA = {
 // `best` marks each name's best visible run on each board, so that a page
 // of the names' best runs and a rank read only the runs they show or count.
 // The indexes are partial: a board's page reads its visible runs, or its
-// best runs, in the board's order; a name's runs are found for its best.
+// best runs, in the board's order; a rank is counted in the index of the
+// best runs alone (hence its name_key, and best, without which SQLite reads
+// each run); a name's runs are found for its best.
 constexpr std::array INDEXES = {
     "CREATE INDEX IF NOT EXISTS runs_on_board ON runs (board, score DESC, lines DESC, id) WHERE NOT hidden",
-    "CREATE INDEX IF NOT EXISTS best_runs_on_board ON runs (board, score DESC, lines DESC, id) WHERE best",
+    "CREATE INDEX IF NOT EXISTS best_runs_on_board ON runs (board, score DESC, lines DESC, id, name_key, best) "
+    "WHERE best",
     "CREATE INDEX IF NOT EXISTS runs_of_name ON runs (name_key, board, score DESC, lines DESC, id) WHERE NOT hidden",
 };
 // clang-format on
