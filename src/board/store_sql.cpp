@@ -139,44 +139,70 @@ void mark_best(const SqlSession& session, std::string_view name_key, std::string
     session.run(Sql::SET_BEST, {name_key, board});
 }
 
+// What a post comes to before its rank is counted: the answer, and for a
+// run on the board, its id and name_key.
+struct Outcome {
+    Added added;
+    std::int64_t id = 0;
+    std::string name_key;
+};
+
+// An answer with no run on the board to rank.
+Outcome bare(AddResult result) { return {{result, {}, 0}, 0, {}}; }
+
+// The answer to bytes posted before: nothing when they were not.
+std::optional<Outcome> outcome_of_first(const SqlSession& session, std::string_view sha256) {
+    const std::optional<StoredRun> first = stored_run(session, sha256);
+    if (!first) return std::nullopt;
+    if (first->hidden) return bare(AddResult::HIDDEN);
+    return Outcome{{AddResult::ALREADY_THERE, first->entry, 0}, first->id, first->name_key};
+}
+
 // One try at adding a run, in its transaction: nothing when another post of
 // the same bytes came first and the transaction must start again to see it.
-std::optional<Added> try_add_run(const SqlSession& session, const NewRun& run, bool& commit) {
+std::optional<Outcome> try_add_run(const SqlSession& session, const NewRun& run, bool& commit) {
     commit = false;
     const RunEntry& entry = run.entry;
-    if (const std::optional<StoredRun> first = stored_run(session, entry.sha256)) {
-        if (first->hidden) return Added{AddResult::HIDDEN, {}, 0};
-        return Added{AddResult::ALREADY_THERE, first->entry,
-                     rank_of(session, first->entry, first->name_key, first->id)};
-    }
+    if (std::optional<Outcome> first = outcome_of_first(session, entry.sha256)) return first;
     const SqlRows player = session.run(Sql::CLAIM_NAME, {run.name_key, run.player_key_hash});
-    if (number_of(player.at(0).at(1)) != 0) return Added{AddResult::NAME_BLOCKED, {}, 0};
-    if (player.at(0).at(0) != run.player_key_hash) return Added{AddResult::NAME_TAKEN, {}, 0};
+    if (number_of(player.at(0).at(1)) != 0) return bare(AddResult::NAME_BLOCKED);
+    if (player.at(0).at(0) != run.player_key_hash) return bare(AddResult::NAME_TAKEN);
     const SqlRows inserted =
         session.run(Sql::INSERT_RUN, {entry.sha256, entry.name, run.name_key, entry.board, std::int64_t{entry.score},
                                       std::int64_t{entry.lines}, std::int64_t{entry.level}, std::int64_t{entry.pieces},
                                       entry.uploaded_at, entry.verdict_line});
     if (inserted.empty()) return std::nullopt;
-    const std::int64_t id = number_of(inserted.front().at(0));
     session.run(Sql::INSERT_RECORDING, {entry.sha256, std::span<const std::uint8_t>(run.recording)});
     mark_best(session, run.name_key, entry.board);
     commit = true;
-    return Added{AddResult::ADDED, entry, rank_of(session, entry, run.name_key, id)};
+    return Outcome{{AddResult::ADDED, entry, 0}, number_of(inserted.front().at(0)), run.name_key};
 }
 
 // Another post of the same bytes can win only once, so a second try sees
 // it; the third is there for a database that misbehaves.
 constexpr int ADD_TRIES = 3;
 
+// Bytes posted before take no write, and the rank is counted after the
+// commit: the writers, who take turns, wait for neither.
 Added add_run(const SqlAccess& access, const NewRun& run) {
     for (int tries = 0; tries < ADD_TRIES; ++tries) {
-        std::optional<Added> added;
-        access.write([&](const SqlSession& session) {
-            bool commit = false;
-            added = try_add_run(session, run, commit);
-            return commit;
-        });
-        if (added) return *added;
+        std::optional<Outcome> outcome;
+        access.read([&](const SqlSession& session) { outcome = outcome_of_first(session, run.entry.sha256); });
+        if (!outcome) {
+            access.write([&](const SqlSession& session) {
+                bool commit = false;
+                outcome = try_add_run(session, run, commit);
+                return commit;
+            });
+        }
+        if (!outcome) continue;
+        Added& added = outcome->added;
+        if (added.result == AddResult::ADDED || added.result == AddResult::ALREADY_THERE) {
+            access.read([&](const SqlSession& session) {
+                added.rank = rank_of(session, added.entry, outcome->name_key, outcome->id);
+            });
+        }
+        return added;
     }
     throw StoreFailure("a run's bytes were stored by another post that cannot be found");
 }
