@@ -19,6 +19,8 @@ constexpr std::int64_t DEFAULT_PAGE = 50;
 constexpr std::int64_t LARGEST_PAGE = 200;
 constexpr std::int64_t LARGEST_OFFSET = 1'000'000;
 constexpr std::size_t LONGEST_QUERY = 1024;
+constexpr double CACHED_SECONDS = 1.0;
+constexpr std::size_t MOST_CACHED_ANSWERS = 1000;
 
 // ---- Answers ------------------------------------------------------------------------
 
@@ -302,15 +304,50 @@ HttpResponse board_page_answer(ServedFile served) {
     return response;
 }
 
+// ---- The boards read a second ago ------------------------------------------------------
+
+std::optional<HttpResponse> cached_answer(Board& board, const std::string& address) {
+    const std::lock_guard lock(board.boards_read.mutex);
+    const auto found = board.boards_read.answers.find(address);
+    if (found == board.boards_read.answers.end() || found->second.until < board.steady_now()) return std::nullopt;
+    return *found->second.response;
+}
+
+void keep_answer(Board& board, const std::string& address, const HttpResponse& response) {
+    if (response.status != 200) return;
+    const std::lock_guard lock(board.boards_read.mutex);
+    // Addresses a client makes up are many: past the limit, start afresh.
+    if (board.boards_read.answers.size() >= MOST_CACHED_ANSWERS) board.boards_read.answers.clear();
+    board.boards_read.answers[address] = {board.steady_now() + CACHED_SECONDS,
+                                          std::make_shared<const HttpResponse>(response)};
+}
+
+void forget_answers(Board& board) {
+    const std::lock_guard lock(board.boards_read.mutex);
+    board.boards_read.answers.clear();
+}
+
+template <typename Answer>
+HttpResponse through_cache(Board& board, const HttpRequest& request, Answer answer) {
+    const std::string address = request.raw_path + "?" + request.raw_query;
+    if (std::optional<HttpResponse> kept = cached_answer(board, address)) return *kept;
+    HttpResponse response = answer();
+    keep_answer(board, address, response);
+    return response;
+}
+
 HttpResponse api_answer(Board& board, const HttpRequest& request, const std::string& path, const Query& query) {
     const bool reading = request.method == "GET" || request.method == "HEAD";
     if (path == "/api/runs") {
         if (request.method != "POST") return error_answer(405, "post a recording here");
-        return post_run(board, request, query);
+        HttpResponse posted = post_run(board, request, query);
+        if (posted.status == 201) forget_answers(board);
+        return posted;
     }
     if (!reading) return error_answer(405, "only GET here");
-    if (path == "/api/boards") return boards_answer(board);
-    if (path.starts_with("/api/boards/")) return board_answer(board, path.substr(12), query);
+    if (path == "/api/boards") return through_cache(board, request, [&] { return boards_answer(board); });
+    if (path.starts_with("/api/boards/"))
+        return through_cache(board, request, [&] { return board_answer(board, path.substr(12), query); });
     if (path.starts_with("/api/runs/")) return run_answer(board, path.substr(10));
     return error_answer(404, "no such address");
 }

@@ -20,9 +20,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,11 +41,26 @@ struct BoardConfig {
     std::size_t max_recording_bytes = 2 << 20;
 };
 
+struct HttpResponse;
+
+// The boards as last read, for a second: a page many players ask for at
+// once is read from the store once. A post to this server clears it; a
+// post to another server sharing the store shows within the second.
+struct CachedAnswer {
+    double until = 0;  // steady seconds
+    std::shared_ptr<const HttpResponse> response;
+};
+struct AnswerCache {
+    std::mutex mutex;
+    std::unordered_map<std::string, CachedAnswer> answers;
+};
+
 struct Board {
     BoardConfig config;
     BoardStore store;
     std::function<Verification(std::span<const std::uint8_t>)> verify;
     RateLimiter uploads;
+    AnswerCache boards_read;
     std::function<std::int64_t()> seconds_now;  // since 1970, for an upload's time
     std::function<double()> steady_now;         // seconds, for the rate limit
 };

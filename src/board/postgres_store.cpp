@@ -1,7 +1,9 @@
 // The store in a PostgreSQL database, which several servers share. Each
 // call takes a connection from a small pool; every statement is prepared
 // once per connection and runs with its values bound. A connection the
-// server dropped is made again once and the call run again on it.
+// server dropped is made again once and the call run again on it: a post
+// whose commit went through before its answer was lost is then answered
+// as bytes already there.
 //
 // Nothing may hang a call: connecting gives up after a few seconds, a
 // statement after a few more, a silent network after the keepalives; then

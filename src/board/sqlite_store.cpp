@@ -1,9 +1,10 @@
 // The store in one SQLite file: WAL, so that readers never wait for the
 // writer, and synchronous=FULL, so that a commit is on the disk when it
-// returns. Each thread's call takes a connection of its own from a small
-// pool; the writers of this process take turns at a mutex rather than
-// sleeping in SQLite's busy handler, which is left for other processes
-// (the admin's commands) with a timeout.
+// returns. Each thread's read takes a connection of its own from a small
+// pool; the writes of this process take turns on one connection of their
+// own, whose cache stays warm, rather than sleeping in SQLite's busy
+// handler, which is left for other processes (the admin's commands) with a
+// timeout.
 #include <sqlite3.h>
 
 #include <array>
@@ -34,8 +35,9 @@ struct SqliteConnection {
 };
 
 struct SqliteStore {
-    ConnectionPool<SqliteConnection> pool;
+    ConnectionPool<SqliteConnection> pool;  // for reads
     std::mutex writing;
+    std::unique_ptr<SqliteConnection> writer;  // with `writing` held
 };
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
@@ -175,12 +177,11 @@ void read_with(SqliteStore& store, const std::function<void(const SqlSession&)>&
 // fail rather than wait.
 void write_with(SqliteStore& store, const std::function<bool(const SqlSession&)>& steps) {
     const std::lock_guard turn(store.writing);
-    const PooledConnection<SqliteConnection> taken = take_connection(store.pool);
-    sqlite3* db = taken.connection->db.get();
+    sqlite3* db = store.writer->db.get();
     execute(db, "BEGIN IMMEDIATE");
     bool commit = false;
     try {
-        commit = steps(session_on(*taken.connection));
+        commit = steps(session_on(*store.writer));
         if (commit) execute(db, "COMMIT");
     } catch (...) {
         roll_back_quietly(db);
@@ -209,10 +210,8 @@ BoardStore open_sqlite_store(const std::string& path) {
     store->pool.reusable = [](const SqliteConnection& connection) {
         return sqlite3_get_autocommit(connection.db.get()) != 0;
     };
-    {
-        const PooledConnection<SqliteConnection> first = take_connection(store->pool);
-        make_tables(first.connection->db.get());
-    }
+    store->writer = open_connection(path);
+    make_tables(store->writer->db.get());
     SqlAccess access;
     access.read = [store](const std::function<void(const SqlSession&)>& steps) { read_with(*store, steps); };
     access.write = [store](const std::function<bool(const SqlSession&)>& steps) { write_with(*store, steps); };

@@ -22,8 +22,9 @@ constexpr std::array<const char*, SQL_STATEMENTS> STATEMENTS = {
     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT (sha256) DO NOTHING RETURNING id",
     // INSERT_RECORDING
     "INSERT INTO recordings (sha256, bytes) VALUES ($1, $2) ON CONFLICT (sha256) DO NOTHING",
-    // CLEAR_BEST
-    "UPDATE runs SET best = FALSE WHERE name_key = $1 AND board = $2 AND best",
+    // CLEAR_BEST: a best run is never hidden; saying so finds it by the
+    // name's index rather than among the board's best runs
+    "UPDATE runs SET best = FALSE WHERE name_key = $1 AND board = $2 AND best AND NOT hidden",
     // SET_BEST
     "UPDATE runs SET best = TRUE WHERE id = (SELECT r.id FROM runs AS r WHERE r.name_key = $1 AND r.board = $2 "
     "AND NOT r.hidden ORDER BY r.score DESC, r.lines DESC, r.id LIMIT 1)",
@@ -36,9 +37,10 @@ constexpr std::array<const char*, SQL_STATEMENTS> STATEMENTS = {
     // PAGE_OF_ALL
     "SELECT sha256, name, board, score, lines, level, pieces, uploaded_at, verdict_line FROM runs "
     "WHERE board = $1 AND NOT hidden ORDER BY score DESC, lines DESC, id LIMIT $2 OFFSET $3",
-    // BOARDS: every name with a visible run on a board has one best run there
-    "SELECT board, COUNT(*), SUM(CASE WHEN best THEN 1 ELSE 0 END) FROM runs WHERE NOT hidden "
-    "GROUP BY board ORDER BY board",
+    // BOARDS: every name with a visible run on a board has one best run
+    // there; both counted in the indexes alone
+    "SELECT board, COUNT(*), (SELECT COUNT(*) FROM runs AS b WHERE b.board = runs.board AND b.best) "
+    "FROM runs WHERE NOT hidden GROUP BY board ORDER BY board",
     // RECORDING
     "SELECT recordings.bytes FROM recordings JOIN runs ON runs.sha256 = recordings.sha256 "
     "WHERE recordings.sha256 = $1 AND NOT runs.hidden",
@@ -78,10 +80,13 @@ constexpr std::array POSTGRES_SCHEMA = {
 // `best` marks each name's best visible run on each board, so that a page
 // of the names' best runs and a rank read only the runs they show or count.
 // The indexes are partial: a board's page reads its visible runs, or its
-// best runs, in the board's order; a name's runs are found for its best.
+// best runs, in the board's order; a rank is counted in the index of the
+// best runs alone (hence its name_key, and best, without which SQLite reads
+// each run); a name's runs are found for its best.
 constexpr std::array INDEXES = {
     "CREATE INDEX IF NOT EXISTS runs_on_board ON runs (board, score DESC, lines DESC, id) WHERE NOT hidden",
-    "CREATE INDEX IF NOT EXISTS best_runs_on_board ON runs (board, score DESC, lines DESC, id) WHERE best",
+    "CREATE INDEX IF NOT EXISTS best_runs_on_board ON runs (board, score DESC, lines DESC, id, name_key, best) "
+    "WHERE best",
     "CREATE INDEX IF NOT EXISTS runs_of_name ON runs (name_key, board, score DESC, lines DESC, id) WHERE NOT hidden",
 };
 // clang-format on
@@ -134,44 +139,70 @@ void mark_best(const SqlSession& session, std::string_view name_key, std::string
     session.run(Sql::SET_BEST, {name_key, board});
 }
 
+// What a post comes to before its rank is counted: the answer, and for a
+// run on the board, its id and name_key.
+struct Outcome {
+    Added added;
+    std::int64_t id = 0;
+    std::string name_key;
+};
+
+// An answer with no run on the board to rank.
+Outcome bare(AddResult result) { return {{result, {}, 0}, 0, {}}; }
+
+// The answer to bytes posted before: nothing when they were not.
+std::optional<Outcome> outcome_of_first(const SqlSession& session, std::string_view sha256) {
+    const std::optional<StoredRun> first = stored_run(session, sha256);
+    if (!first) return std::nullopt;
+    if (first->hidden) return bare(AddResult::HIDDEN);
+    return Outcome{{AddResult::ALREADY_THERE, first->entry, 0}, first->id, first->name_key};
+}
+
 // One try at adding a run, in its transaction: nothing when another post of
 // the same bytes came first and the transaction must start again to see it.
-std::optional<Added> try_add_run(const SqlSession& session, const NewRun& run, bool& commit) {
+std::optional<Outcome> try_add_run(const SqlSession& session, const NewRun& run, bool& commit) {
     commit = false;
     const RunEntry& entry = run.entry;
-    if (const std::optional<StoredRun> first = stored_run(session, entry.sha256)) {
-        if (first->hidden) return Added{AddResult::HIDDEN, {}, 0};
-        return Added{AddResult::ALREADY_THERE, first->entry,
-                     rank_of(session, first->entry, first->name_key, first->id)};
-    }
+    if (std::optional<Outcome> first = outcome_of_first(session, entry.sha256)) return first;
     const SqlRows player = session.run(Sql::CLAIM_NAME, {run.name_key, run.player_key_hash});
-    if (number_of(player.at(0).at(1)) != 0) return Added{AddResult::NAME_BLOCKED, {}, 0};
-    if (player.at(0).at(0) != run.player_key_hash) return Added{AddResult::NAME_TAKEN, {}, 0};
+    if (number_of(player.at(0).at(1)) != 0) return bare(AddResult::NAME_BLOCKED);
+    if (player.at(0).at(0) != run.player_key_hash) return bare(AddResult::NAME_TAKEN);
     const SqlRows inserted =
         session.run(Sql::INSERT_RUN, {entry.sha256, entry.name, run.name_key, entry.board, std::int64_t{entry.score},
                                       std::int64_t{entry.lines}, std::int64_t{entry.level}, std::int64_t{entry.pieces},
                                       entry.uploaded_at, entry.verdict_line});
     if (inserted.empty()) return std::nullopt;
-    const std::int64_t id = number_of(inserted.front().at(0));
     session.run(Sql::INSERT_RECORDING, {entry.sha256, std::span<const std::uint8_t>(run.recording)});
     mark_best(session, run.name_key, entry.board);
     commit = true;
-    return Added{AddResult::ADDED, entry, rank_of(session, entry, run.name_key, id)};
+    return Outcome{{AddResult::ADDED, entry, 0}, number_of(inserted.front().at(0)), run.name_key};
 }
 
 // Another post of the same bytes can win only once, so a second try sees
 // it; the third is there for a database that misbehaves.
 constexpr int ADD_TRIES = 3;
 
+// Bytes posted before take no write, and the rank is counted after the
+// commit: the writers, who take turns, wait for neither.
 Added add_run(const SqlAccess& access, const NewRun& run) {
     for (int tries = 0; tries < ADD_TRIES; ++tries) {
-        std::optional<Added> added;
-        access.write([&](const SqlSession& session) {
-            bool commit = false;
-            added = try_add_run(session, run, commit);
-            return commit;
-        });
-        if (added) return *added;
+        std::optional<Outcome> outcome;
+        access.read([&](const SqlSession& session) { outcome = outcome_of_first(session, run.entry.sha256); });
+        if (!outcome) {
+            access.write([&](const SqlSession& session) {
+                bool commit = false;
+                outcome = try_add_run(session, run, commit);
+                return commit;
+            });
+        }
+        if (!outcome) continue;
+        Added& added = outcome->added;
+        if (added.result == AddResult::ADDED || added.result == AddResult::ALREADY_THERE) {
+            access.read([&](const SqlSession& session) {
+                added.rank = rank_of(session, added.entry, outcome->name_key, outcome->id);
+            });
+        }
+        return added;
     }
     throw StoreFailure("a run's bytes were stored by another post that cannot be found");
 }

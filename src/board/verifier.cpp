@@ -26,6 +26,8 @@ constexpr std::uint32_t MAX_MESSAGE_BYTES = 256u << 20;
 constexpr std::uint8_t VERDICT_OUTCOME = 0;
 constexpr std::uint8_t VERDICT_OUT_OF_TIME = 1;
 constexpr std::size_t OUTCOME_BYTES = 2 + 4 + 2 + 2 + 2 + 2 + 4 + 4 + 4;
+// Off in a sanitized build (CMakeLists.txt).
+constexpr bool LIMIT_ADDRESS_SPACE = QF_LIMIT_ADDRESS_SPACE;
 
 // ---- Pipes with a deadline ------------------------------------------------------
 
@@ -105,7 +107,7 @@ void end_worker(Worker& worker) {
     dup2(from_server, STDIN_FILENO);
     dup2(to_server, STDOUT_FILENO);
     const rlimit memory{config.memory_bytes, config.memory_bytes};
-    setrlimit(RLIMIT_AS, &memory);
+    if (LIMIT_ADDRESS_SPACE) setrlimit(RLIMIT_AS, &memory);
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     execv(config.program.c_str(), const_cast<char* const*>(arguments));

@@ -13,6 +13,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "board/postgres_cluster.h"
@@ -104,7 +105,7 @@ NewRun new_run(const Post& post) {
     run.entry.pieces = post.bytes * 3;
     run.entry.uploaded_at = 1'800'000'000 + post.bytes;
     run.entry.verdict_line = "game over, score " + std::to_string(post.score);
-    // Names compare without regard to case by the caller's key for them.
+    // The caller gives the name's key: here the name in lower case.
     run.name_key = post.name;
     std::transform(run.name_key.begin(), run.name_key.end(), run.name_key.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -125,10 +126,11 @@ protected:
         std::error_code ignored;
         if (!directory_.empty()) fs::remove_all(directory_, ignored);
     }
-    // A new empty place, and a store opened on it.
+    // A new empty place, and a store opened on it. Without a place the test
+    // ends: a store opened on "" would look for the machine's own server.
     std::string make_place() {
         const std::string place = GetParam().make_place(directory_);
-        if (place.empty()) ADD_FAILURE() << "no place for a store";
+        if (place.empty()) throw std::runtime_error("no place for a store");
         return place;
     }
     BoardStore open_fresh() { return GetParam().open(make_place()); }
