@@ -151,6 +151,15 @@ bool file_replace(std::string_view name, std::span<const std::uint8_t> bytes) {
            });
 }
 
+void remove_unfinished_replacement(std::string_view name) {
+    if (!is_plain_name(name)) return;
+    const std::string path = replacement_name(name_on_disk(files_directory(), name));
+    struct stat info {};
+    if (fstatat(files_directory(), path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == geteuid() && !read_only_file_at(files_directory(), path))
+        unlinkat(files_directory(), path.c_str(), 0);
+}
+
 bool file_delete(std::string_view name) {
     if (!is_plain_name(name)) return false;
     const std::string path = name_on_disk(files_directory(), name);

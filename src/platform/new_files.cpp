@@ -89,7 +89,7 @@ void sync_file_named(int directory, const std::string& name) {
 
 bool replace_file(int directory, const std::string& name, const std::function<bool(std::FILE*)>& write) {
     if (read_only_file_at(directory, name)) return false;
-    const std::string temporary = name + NEW_SUFFIX;
+    const std::string temporary = replacement_name(name);
     File file = stream_over(create_new_file(directory, temporary), "wb+");
     if (!file) return false;
     bool written = write(file.get());
@@ -103,5 +103,7 @@ bool replace_file(int directory, const std::string& name, const std::function<bo
     unlinkat(directory, temporary.c_str(), 0);
     return false;
 }
+
+std::string replacement_name(const std::string& name) { return name + NEW_SUFFIX; }
 
 }  // namespace platform

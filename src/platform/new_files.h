@@ -38,6 +38,9 @@ int create_new_file(int directory, const std::string& name);
 // file as it was, when any step fails or a read-only file stands there.
 bool replace_file(int directory, const std::string& name, const std::function<bool(std::FILE*)>& write);
 
+// The name of the new file replace_file writes before its rename.
+std::string replacement_name(const std::string& name);
+
 // Whether an ordinary file stands under the name (the name itself: a link
 // is not followed).
 bool regular_file_at(int directory, const std::string& name);

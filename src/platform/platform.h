@@ -244,6 +244,12 @@ void file_rewind(std::FILE* file);
 // failure, the temporary file removed again.
 [[nodiscard]] bool file_replace(std::string_view name, std::span<const std::uint8_t> bytes);
 
+// A replacement cut short (the program killed between the new file and its
+// rename) leaves "NAME.new" beside a NAME that is whole. Removes it, only
+// when it is an ordinary file of this user's: a link, a directory, a
+// read-only file or another user's file under that name is left alone.
+void remove_unfinished_replacement(std::string_view name);
+
 // Delete and rename within the current directory; false on failure. Neither
 // follows a link: a link is deleted or renamed itself. A read-only file is
 // neither deleted nor replaced by a rename, as under DOS, and only an

@@ -35,6 +35,8 @@ void program_entry(Session& session) {
     // A cut or damaged archive would give black screens; it is checked before
     // any other file is touched.
     if (!archive_whole(ARCHIVE_NAME)) leave_without_archive("\"quarfal.dat\" is damaged! \r\n");
+    // What a save killed half-way left; the files themselves are whole.
+    for (const char* name : {SETTINGS_FILE, HIGH_SCORE_FILE}) platform::remove_unfinished_replacement(name);
     load_session(session);
     run_main_menu(session);
 }

@@ -198,4 +198,41 @@ TEST(PlantedFiles, NoWriteGoesThroughALinkAndWhatMayNotBeReplacedIsLeftAlone) {
         }
 }
 
+// A save killed half-way leaves "NAME.new" beside its whole file: the next
+// start removes it when it is an ordinary file of the player's, and leaves
+// a link, a directory or a read-only file under that name alone (the next
+// save replaces it, never through it).
+TEST(PlantedFiles, AStartRemovesOnlyTheGamesOwnUnfinishedSaves) {
+    struct Case {
+        const char* name;
+        Planted kind;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"options.cfg.new", Planted::READ_ONLY_FILE, false},
+        {"highscrs.dat.new", Planted::SYMBOLIC_LINK, false},
+        {"options.cfg.new", Planted::DIRECTORY, false},
+        {"highscrs.dat.new", Planted::HARD_LINK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GameDir dir = make_game_dir();
+        const fs::path outside = dir.path.string() + "-outside";
+        fs::create_directories(outside);
+        write_file(outside / "target", OUTSIDE_BYTES);
+        write_file(dir.path / "options.cfg.new", std::vector<std::uint8_t>(45, 1));
+        write_file(dir.path / "highscrs.dat.new", std::vector<std::uint8_t>(100, 2));
+        const fs::path at = dir.path / c.name;
+        fs::remove(at);
+        plant(at, outside, c.kind);
+        run_headless(dir, "wait 3\n");
+        EXPECT_EQ(fs::exists(fs::symlink_status(at)), !c.removed);
+        EXPECT_EQ(read_file(outside / "target"), OUTSIDE_BYTES);
+        // The other name held an ordinary file of ours: gone.
+        const fs::path other =
+            dir.path / (std::string(c.name) == "options.cfg.new" ? "highscrs.dat.new" : "options.cfg.new");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(other)));
+    }
+}
+
 }  // namespace
