@@ -9,6 +9,20 @@ namespace {
 
 constexpr int STARTING_ROW_SHAPES = 30;
 
+// The piece that came to rest gives way to the next shape.
+void piece_came_to_rest(Game& game);
+// Lock, score, clear rows, spawn; false when the next piece is blocked.
+bool landing_sequence(Game& game);
+bool spawn_next_piece(Game& game);
+// The side step due; true when it used up a bomb.
+bool side_step_phase(Game& game);
+// The piece drawn into the display grid for the frame; the pending step
+// and move are done with.
+void finish_pass(Game& game);
+// Left, right and drop: they take effect in the next pass.
+void apply_movement_keys(Game& game, KeyCode code);
+void turn_view(Game& game);
+
 }  // namespace
 
 // ---- Start ----------------------------------------------------------------------
@@ -113,6 +127,8 @@ void rise_phase(Game& game) {
     if (game.pending_step == STEP_RISE) rise_step(game);
 }
 
+namespace {
+
 void piece_came_to_rest(Game& game) {
     game.current_shape = game.next_shape;
     game.next_shape = pick_random_shape(game.enabled_shapes, game.random);
@@ -120,17 +136,23 @@ void piece_came_to_rest(Game& game) {
     game.landed = true;
 }
 
+}  // namespace
+
 PassEnd after_rest(Game& game) {
     game.landed = true;
     if (game.calls.piece_at_rest) return game.calls.piece_at_rest(game);
     return landing_sequence(game) ? PassEnd::GO_ON : PassEnd::GAME_OVER;
 }
 
+namespace {
+
 bool landing_sequence(Game& game) {
     lock_landed_piece(game);
     clear_full_rows(game);
     return spawn_next_piece(game);
 }
+
+}  // namespace
 
 void lock_landed_piece(Game& game) {
     lock_piece(game);
@@ -161,6 +183,8 @@ void count_cleared_row(Game& game) {
     }
 }
 
+namespace {
+
 bool spawn_next_piece(Game& game) {
     if (spawn_piece(game, game.spawn_column, SPAWN_ROW, game.current_shape) == SpawnResult::BLOCKED) return false;
     game.fall_timer = game_clock(game);
@@ -183,6 +207,8 @@ void finish_pass(Game& game) {
     game.pending_step = STEP_NONE;
     game.pending_move = MOVE_NONE;
 }
+
+}  // namespace
 
 bool gravity_due(Game& game, std::uint32_t now) {
     if (now < game.fall_timer) game.fall_timer = now;  // the clock passed midnight
@@ -221,6 +247,8 @@ KeyEffect apply_key(Game& game, KeyCode code) {
     return KeyEffect::NONE;
 }
 
+namespace {
+
 void apply_movement_keys(Game& game, KeyCode code) {
     const Settings& settings = game.config.settings;
     if (code == settings.keys[ACTION_RIGHT]) game.pending_move = MOVE_RIGHT;
@@ -230,6 +258,8 @@ void apply_movement_keys(Game& game, KeyCode code) {
         game.drop_bonus = true;
     }
 }
+
+}  // namespace
 
 bool rotate_piece(Game& game) {
     game.saved_piece = game.piece;
@@ -257,7 +287,11 @@ bool rotate_piece(Game& game) {
     return game.piece.is_bomb && resolve_bomb(game, BombStep::AFTER_TURN);
 }
 
+namespace {
+
 void turn_view(Game& game) { game.view = (game.view + 1) % 4; }
+
+}  // namespace
 
 void one_down(Game& game) {
     game.pending_step = STEP_FALL;

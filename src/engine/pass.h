@@ -49,24 +49,14 @@ SpawnResult spawn_piece(Game& game, int column, int row, int shape);
 void fall_phase(Game& game);
 // A due rise step of a bouncing piece.
 void rise_phase(Game& game);
-// The piece that came to rest gives way to the next shape.
-void piece_came_to_rest(Game& game);
 // What follows a piece that came to rest or a bomb used up (landed is set):
 // the game's call, or else the landing sequence.
 [[nodiscard]] PassEnd after_rest(Game& game);
-// Lock, score, clear rows, spawn; false when the next piece is blocked.
-bool landing_sequence(Game& game);
 void lock_landed_piece(Game& game);
 // Full rows vanish one at a time, the lowest first, each flashed.
 void clear_full_rows(Game& game);
 // Ten points, the row counted, the level raised when its threshold is met.
 void count_cleared_row(Game& game);
-bool spawn_next_piece(Game& game);
-// The side step due; true when it used up a bomb.
-bool side_step_phase(Game& game);
-// The piece drawn into the display grid for the frame; the pending step
-// and move are done with.
-void finish_pass(Game& game);
 
 // The gravity test of the wait: true when a fall step became due.
 bool gravity_due(Game& game, std::uint32_t now);
@@ -90,11 +80,8 @@ enum class KeyEffect {
 // Rotate key, or else the first of quit, view, One Down, pause and, in a
 // practice game, the resize keys.
 [[nodiscard]] KeyEffect apply_key(Game& game, KeyCode code);
-// Left, right and drop: they take effect in the next pass.
-void apply_movement_keys(Game& game, KeyCode code);
 // The Rotate key by the shape's rotation kind; true when it used up a bomb.
 bool rotate_piece(Game& game);
-void turn_view(Game& game);
 void one_down(Game& game);
 
 struct FieldSize {

@@ -10,9 +10,24 @@
 #include "screen/field_renderer.h"
 #include "screen/font.h"
 
+namespace {
+
+// The calls of a game: drawn on the display and recorded.
+PassCalls game_pass_calls(GamePictures& pictures, Recorder& recorder);
+// The game's grids, pictures, recording, shapes and starting rows.
+void set_up_game(GameRun& run, int start_fall_delay, const ImageSpan& game_image);
+// Waits for gravity, the bounce clock or a key.
+void wait_phase(Game& game);
+// "Game Paused" until a key.
+void pause_game();
+void game_over(GameRun& run, HighScoreTable& high_scores);
+void quit_game(GameRun& run);
+
 GameSnapshot snapshot_of(const Game& game) {
     return {game.score, game.lines_cleared, game.level, game.field_width, game.field_height, game.settled_grid.cells};
 }
+
+}  // namespace
 
 void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image, HighScoreTable& high_scores,
                GameResult& last_game) {
@@ -45,6 +60,8 @@ void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& 
 
 // ---- The steps of the loop ------------------------------------------------------
 
+namespace {
+
 PassCalls game_pass_calls(GamePictures& pictures, Recorder& recorder) {
     PassCalls calls = drawn_pass_calls(pictures);
     calls.piece_spawned = [&recorder](const Game& game, int previous_row, int shape) {
@@ -67,11 +84,15 @@ void set_up_game(GameRun& run, int start_fall_delay, const ImageSpan& game_image
     record_initial_field(run.recorder, game);
 }
 
+}  // namespace
+
 PassEnd play_pass(Game& game, GamePictures& pictures) {
     const PassEnd end = advance_pass(game);
     if (end == PassEnd::GO_ON) show_frame(game, pictures);
     return end;
 }
+
+namespace {
 
 void wait_phase(Game& game) {
     for (;;) {
@@ -82,6 +103,8 @@ void wait_phase(Game& game) {
         if (platform::key_waiting()) return;
     }
 }
+
+}  // namespace
 
 // ---- Keys -------------------------------------------------------------------------
 
@@ -105,12 +128,16 @@ PassEnd handle_key(Game& game, KeyCode code) {
     return PassEnd::GO_ON;
 }
 
+namespace {
+
 void pause_game() {
     draw_text(125, 100, "Game Paused", platform::video_memory(), PAUSE_TEXT_COLOUR);
     platform::note_activity(platform::Activity::GAME_PAUSED);
     wait_for_any_key();
     platform::note_activity(platform::Activity::GAME);
 }
+
+}  // namespace
 
 bool practice_resize(Game& game, KeyCode code) {
     const std::optional<FieldSize> size = practice_resize_target(game, code);
@@ -128,6 +155,8 @@ bool practice_resize(Game& game, KeyCode code) {
 }
 
 // ---- The end ------------------------------------------------------------------------
+
+namespace {
 
 void game_over(GameRun& run, HighScoreTable& high_scores) {
     Game& game = run.game;
@@ -147,3 +176,5 @@ void quit_game(GameRun& run) {
     give_back(run.game, run.pictures);
     finish_recording(run.recorder);
 }
+
+}  // namespace

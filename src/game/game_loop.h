@@ -51,26 +51,15 @@ struct GameRun {
 // tells how the game went.
 void play_game(const GameConfig& config, int start_fall_delay, const ImageSpan& game_image, HighScoreTable& high_scores,
                GameResult& last_game);
-GameSnapshot snapshot_of(const Game& game);
 
 // ---- The steps of the loop ------------------------------------------------------
 
-// The calls of a game: drawn on the display and recorded.
-PassCalls game_pass_calls(GamePictures& pictures, Recorder& recorder);
-// The game's grids, pictures, recording, shapes and starting rows.
-void set_up_game(GameRun& run, int start_fall_delay, const ImageSpan& game_image);
 // The rules' pass and its frame shown.
 PassEnd play_pass(Game& game, GamePictures& pictures);
-// Waits for gravity, the bounce clock or a key.
-void wait_phase(Game& game);
 // Reads, records and acts on one key when one is waiting.
 PassEnd key_phase(Game& game, Recorder& recorder);
 // What a game does with a key code (already lower-cased): the rules'
 // decision, then the game's own part of it.
 PassEnd handle_key(Game& game, KeyCode code);
-// "Game Paused" until a key.
-void pause_game();
 // A practice resize key; false when the size is at its bound.
 bool practice_resize(Game& game, KeyCode code);
-void game_over(GameRun& run, HighScoreTable& high_scores);
-void quit_game(GameRun& run);
