@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the game into a scratch prefix and checks the tree a player gets:
 # the program and its options, the archive, the desktop entry, the icons at
-# every size, the metainfo (naming no address unless one is configured) and
-# the screenshot, the manual page. The validators run when they are
+# every size, the metainfo (naming no address unless one is configured), the
+# manual page; the screenshot made for the web home stays in the build. The validators run when they are
 # installed.
 #
 # usage: install_tree_test.sh BUILD_DIR
@@ -16,7 +16,9 @@ data="$prefix/share/games/quarryfall"
 
 check "the program is in games/" test -x "$game"
 check "the archive is the build's" cmp -s "$data/quarfal.dat" "$build_dir/game/quarfal.dat"
-check "the screenshot is a 1600x1200 PNG, 4:3" test "$(png_size "$data/screenshots/game.png")" = 1600x1200
+check "the screenshot for the web home is a 1600x1200 PNG, 4:3" \
+    test "$(png_size "$build_dir/packaging/screenshots/game.png")" = 1600x1200
+check "and it is not installed: nothing installed names it" test ! -e "$data/screenshots"
 for size in 16 22 24 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/quarryfall.png"
     check "the ${size}px icon is ${size}x${size}" test "$(png_size "$icon" 2>/dev/null)" = "${size}x${size}"
