@@ -50,7 +50,8 @@ check "--help tells the usage" bash -c "'$game' --help | grep -q '^Usage: quarry
 status=0
 "$game" --frobnicate >"$scratch/out" 2>"$scratch/err" || status=$?
 check "an unknown option ends with status 2" test "$status" = 2
-check "an unknown option prints the usage" grep -q '^Usage: quarryfall' "$scratch/err"
+check "an unknown option is told in one line" test "$(cat "$scratch/err")" = \
+    "quarryfall: unknown option '--frobnicate'; see 'quarryfall --help'"
 check "and nothing on the standard output" test ! -s "$scratch/out"
 
 # The validators, when present.

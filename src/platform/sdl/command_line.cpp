@@ -64,8 +64,9 @@ int read_command_line(int argc, char** argv) {
         } else if (option == "--gpu") {
             gpu = true;
         } else {
-            std::fprintf(stderr, "quarryfall: unrecognised option '%s'\n", argv[i]);
-            std::fputs(USAGE, stderr);
+            // One line that says what is wrong and where to look, as a
+            // terminal's other programs say it; the whole help would bury it.
+            std::fprintf(stderr, "quarryfall: unknown option '%s'; see 'quarryfall --help'\n", argv[i]);
             return 2;
         }
     }
