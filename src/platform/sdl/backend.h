@@ -228,15 +228,33 @@ constexpr int GLYPH_HEIGHT = 8;
 // drawn as a box.
 const std::uint8_t* glyph_rows(char character);
 
-// ---- shutdown.cpp and message_window.cpp: the message a game ends with ---------
+// ---- shutdown.cpp and message_window.cpp: the messages the game prints ---------
 
 // The console's text as lines ending in a plain newline, without the spaces
 // at their ends; empty when nothing is written on it.
 std::string console_message(const TextConsole& console);
+// Puts on the error output, one message to a line, each text screen the
+// program has left since it was last called (a failed save of the high
+// scores); on the terminal that shows the standard output, only the line
+// end a message lacked. Called by every wait and at the end.
+void tell_left_text_screens();
+// What the error output and the message window add to the message the game
+// ends with (the console's text): for a missing archive, a line saying
+// where the game looked and how to get it; else nothing.
+std::string last_words_hint(const TextConsole& console);
+// The program's messages as the message window shows them: the text
+// screens it left, the one it ends on and the hint after it, one below the
+// other, the last TEXT_ROWS rows of them.
+TextConsole last_words_screen(const Display& d, std::string_view hint);
 // Shows the console's text in a small window of its own until the player
 // closes it, when a window system is there (DISPLAY or WAYLAND_DISPLAY) and
 // something is written; false when nothing was shown.
 bool show_message_window(const TextConsole& console);
+
+// ---- command_line.cpp: where the game looks for its files ----------------------
+
+// Where the game looked for "quarfal.dat" and how to get it, in one line.
+std::string missing_archive_hint();
 
 // ---- speaker.cpp: the PC speaker as a square wave ----------------------------------
 

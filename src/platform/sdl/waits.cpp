@@ -41,6 +41,7 @@ void service_machine(bool waiting_for_key) {
     sdl::drain_events();
     sdl::present_when_due();
     sdl::close_speaker_when_quiet();
+    sdl::tell_left_text_screens();
     if (sdl::break_noted()) run_break_handler();
 }
 
