@@ -24,7 +24,7 @@ for size in 16 22 24 32 48 64 128 256; do
     check "the ${size}px icon is ${size}x${size}" test "$(png_size "$icon" 2>/dev/null)" = "${size}x${size}"
 done
 desktop="$prefix/share/applications/$app.desktop"
-check "the desktop entry is a game" grep -qx 'Categories=Game;ArcadeGame;' "$desktop"
+check "the desktop entry is a blocks game" grep -qx 'Categories=Game;BlocksGame;' "$desktop"
 check "the desktop entry starts the program and shows the icon" \
     bash -c "grep -qx 'Exec=quarryfall' '$desktop' && grep -qx 'Icon=quarryfall' '$desktop'"
 metainfo="$prefix/share/metainfo/$app.metainfo.xml"
