@@ -39,6 +39,11 @@ if [[ -z $homepage ]]; then
 fi
 check "the manual page is in section 6" bash -c "gzip -dc '$prefix/share/man/man6/quarryfall.6.gz' | grep -q '^\.TH QUARRYFALL 6'"
 check "the copyright is in the docs" test -s "$prefix/share/doc/quarryfall/copyright"
+for doc in README.md NOT-BUGS.md PHILOSOPHY.md; do
+    check "$doc is in the docs" test -s "$prefix/share/doc/quarryfall/$doc"
+done
+check "the manual page's SEE ALSO points to the docs" bash -c \
+    "gzip -dc '$prefix/share/man/man6/quarryfall.6.gz' | sed -n '/^\.SH SEE ALSO/,\$p' | grep -qx '.I /usr/share/doc/quarryfall'"
 check "the copyright gives the licence" grep -qx 'License: GPL-3.0-or-later' "$prefix/share/doc/quarryfall/copyright"
 check "the metainfo gives the licence" grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo"
 
