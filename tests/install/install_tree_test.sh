@@ -67,6 +67,12 @@ else
 fi
 if command -v appstreamcli >/dev/null; then
     check "appstreamcli validate --no-net" appstreamcli validate --no-net "$metainfo"
+    # Pedantic, it finds only the capital of the id, which the desktop entry's
+    # name and the window's class share (README, Installing).
+    appstreamcli validate --pedantic --no-net "$metainfo" >"$scratch/pedantic.log" 2>&1 || true
+    check "appstreamcli validate --pedantic: only the id's capital" bash -c \
+        "grep -E '^[EWIP]: ' '$scratch/pedantic.log' | grep -v ': cid-contains-uppercase-letter ' | { ! grep -q .; } &&
+         grep -q 'Validation was successful' '$scratch/pedantic.log'"
     # With the network it fetches every address the metainfo names; where
     # there is no network it finds every one unreachable.
     if [[ -n $homepage ]] && ! getent hosts "$(sed -E 's|^[a-z]+://([^/:]+).*|\1|' <<<"$homepage")" >/dev/null; then
