@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
@@ -140,6 +141,12 @@ int refresh_interval_ms();
 // Only the `changed` part (in picture pixels) differs from the picture shown
 // before, unless the window has lost that one.
 void show_picture(std::span<const std::uint32_t> pixels, int width, int height, const SDL_Rect& changed);
+// Shows a note in the window's title for two seconds, then the title again.
+void show_title_note(const std::string& note);
+// Puts the title back once its note has stood for its time.
+void restore_title_when_due();
+// Milliseconds until the title's note goes; -1 when there is none.
+int milliseconds_until_title_restored();
 
 // ---- shared_pixels.cpp: the window's pixels shared with the X server -------------
 
@@ -207,7 +214,9 @@ int milliseconds_until_present();
 // Forgets what is on screen, so the next wait draws it again (after a resize,
 // an expose or a fullscreen switch).
 void mark_screen_stale();
-// Saves the picture on screen as a PNG in the current directory.
+// Saves the picture on screen as a PNG where screenshots go (making the
+// pictures directory there if need be), and says where in the window's
+// title and on the error output.
 void save_screenshot();
 
 // ---- text_console_view.cpp: the text mode picture -------------------------------

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "platform/file_places.h"
 #include "platform/sdl/x_server.h"
 #include "window_icon_pixels.h"
 
@@ -297,6 +298,56 @@ TEST(SdlWindow, F12SavesThePictureAtFourByThreeWithEveryPixelAFiveBySixBlock) {
     EXPECT_EQ(at(1599, 1199), BOTTOM_RIGHT);
     EXPECT_EQ(at(1440, 1080), BOTTOM_RIGHT);
     EXPECT_EQ(at(1439, 1080), BODY);
+}
+
+// Saved where an installed game without a desktop's pictures directory puts
+// it: ~/Pictures, made for it; the window's title says where for two seconds.
+TEST(SdlWindow, F12MakesThePicturesDirectoryAndSaysWhereTheShotWentInTheTitle) {
+    XServer server;
+    if (!server.start()) GTEST_SKIP() << "needs Xvfb";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("quarryfall-f12-home-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    const std::string previous_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    platform::the_file_places().screenshot_directory = (home / "Pictures").string();
+    ::Display* x = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(x, nullptr) << server.display;
+    draw_test_picture();
+    ASSERT_TRUE(open_window()) << SDL_GetError();
+    settle();
+    const ::Window window = find_top_level(x, "Quarryfall");
+    ASSERT_NE(window, 0u);
+
+    save_screenshot();
+    const auto title = [&] {
+        XSync(x, False);
+        char* name = nullptr;
+        std::string text;
+        if (XFetchName(x, window, &name) && name) text = name;
+        if (name) XFree(name);
+        // SDL names the window in UTF-8 (_NET_WM_NAME) as well; the old name
+        // carries what Latin-1 can.
+        return text;
+    };
+    settle();
+    EXPECT_TRUE(std::filesystem::is_regular_file(home / "Pictures/quarryfall0001.png"));
+    EXPECT_NE(title().find("screenshot saved as ~/Pictures/quarryfall0001.png"), std::string::npos) << title();
+    const int left = milliseconds_until_title_restored();
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, 2000);
+    SDL_Delay(static_cast<Uint32>(left) + 10);
+    restore_title_when_due();
+    EXPECT_EQ(title(), "Quarryfall");
+    EXPECT_EQ(milliseconds_until_title_restored(), -1);
+
+    close_window();
+    XCloseDisplay(x);
+    platform::reset_file_places();
+    setenv("HOME", previous_home.c_str(), 1);
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace
