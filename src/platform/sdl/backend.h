@@ -219,6 +219,17 @@ void mark_screen_stale();
 // title and on the error output.
 void save_screenshot();
 
+// ---- note.cpp: a note of the machine's own over the picture ------------------------
+
+// Puts a note over the pictures the window shows, from the next one on,
+// until the player's next key, which it takes.
+void put_note(std::string_view text);
+bool note_shown();
+// A key came: the note, if one is shown, takes it and goes (true).
+bool take_key_for_note();
+// Draws the note over a picture of width x height ARGB pixels.
+void draw_note(std::span<std::uint32_t> picture, int width, int height);
+
 // ---- text_console_view.cpp: the text mode picture -------------------------------
 
 constexpr int CONSOLE_CELL_WIDTH = 8;

@@ -91,7 +91,12 @@ void choose_installed_file_places(std::string_view archive_name) {
     std::string& data = installed_data_directory();
     data = data_directory_beside_program(QF_DATA_FROM_PROGRAM);
     if (data.empty()) data = QF_INSTALLED_DATA_DIR;
-    choose_and_report_file_places(archive_name, data);
+    // A player who started the game from a menu sees no error output: the
+    // window says it too, once, over the first picture.
+    const PlacesChosen chosen = choose_and_report_file_places(archive_name, data);
+    if (!chosen.problem.empty())
+        put_note("The player's files cannot be kept (" + chosen.problem +
+                 "): nothing will be saved. Any key closes this note.");
 }
 
 std::string missing_archive_hint() {

@@ -106,6 +106,7 @@ void present_now(ScreenCopy& copy, const Display& d) {
     copy.fresh.resize(static_cast<std::size_t>(width) * height);
     if (graphics) {
         draw_graphics_picture(d, copy.fresh);
+        draw_note(copy.fresh, width, height);
     } else {
         draw_text_console(d.console, copy.fresh);
     }

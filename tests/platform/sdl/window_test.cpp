@@ -350,4 +350,65 @@ TEST(SdlWindow, F12MakesThePicturesDirectoryAndSaysWhereTheShotWentInTheTitle) {
     std::filesystem::remove_all(home);
 }
 
+// The share of a part of the window's picture in a colour.
+double share_of(::Display* x, ::Window window, double from_top, double to_top, unsigned long colour) {
+    XSync(x, False);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x, window, &attributes);
+    const Box box = letterbox_of(attributes.width, attributes.height);
+    XImage* image = XGetImage(x, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return 0;
+    int count = 0, all = 0;
+    for (int y = box.y + static_cast<int>(box.h * from_top); y < box.y + static_cast<int>(box.h * to_top); ++y)
+        for (int px = box.x; px < box.x + box.w; ++px, ++all) count += (XGetPixel(image, px, y) & 0xFFFFFF) == colour;
+    XDestroyImage(image);
+    return all ? static_cast<double>(count) / all : 0;
+}
+
+// The machine's note (the player's files cannot be kept) stands over the foot
+// of the picture, white letters on black, until the next key, which it takes;
+// the picture itself, and a screenshot of it, never hold it.
+TEST(SdlWindow, ANoteStandsOverThePictureUntilAKeyWhichItTakes) {
+    XServer server;
+    if (!server.start()) GTEST_SKIP() << "needs Xvfb";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    ::Display* x = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(x, nullptr) << server.display;
+    put_note(
+        "The player's files cannot be kept (/home/nobody/.local: Permission denied): nothing will be "
+        "saved. Any key closes this note.");
+    draw_test_picture();
+    ASSERT_TRUE(open_window()) << SDL_GetError();
+    settle();
+    const ::Window window = find_top_level(x, "Quarryfall");
+    ASSERT_NE(window, 0u);
+
+    EXPECT_TRUE(note_shown());
+    EXPECT_GT(share_of(x, window, 0.85, 0.95, BLACK), 0.5) << "the note's box";
+    EXPECT_GT(share_of(x, window, 0.85, 0.95, 0xFFFFFF), 0.01) << "its letters";
+    EXPECT_EQ(share_of(x, window, 0.2, 0.6, RED), 1.0) << "the picture above it";
+    EXPECT_EQ(std::count(platform::video_memory().begin(), platform::video_memory().end(), 0), 0)
+        << "video memory holds the picture alone";
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_RETURN;
+    key.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    SDL_PushEvent(&key);
+    settle();
+    EXPECT_FALSE(note_shown());
+    EXPECT_FALSE(type_ahead_holds_key()) << "the key closed the note and went no further";
+    expect_whole_picture(x, window, "after the note");
+
+    // The next key is the game's.
+    SDL_PushEvent(&key);
+    settle();
+    EXPECT_TRUE(type_ahead_holds_key());
+    while (type_ahead_holds_key()) read_key_byte();
+    close_window();
+    XCloseDisplay(x);
+}
+
 }  // namespace
