@@ -79,10 +79,11 @@ bool take_key_for_note() {
 void draw_note(std::span<std::uint32_t> picture, int width, int height) {
     const std::vector<std::string>& lines = the_note().lines;
     if (lines.empty()) return;
-    // At the foot of the picture, across it.
+    // At the top of the picture, across it: over the menu's title, not its
+    // items.
     const int box_height = std::min(height - 2 * MARGIN, static_cast<int>(lines.size()) * LINE_HEIGHT + 2 * PADDING);
     const int box_width = width - 2 * MARGIN;
-    const int left = MARGIN, top = height - MARGIN - box_height;
+    const int left = MARGIN, top = MARGIN;
     fill(picture, width, left, top, box_width, box_height, NOTE_GREY);
     fill(picture, width, left + 1, top + 1, box_width - 2, box_height - 2, NOTE_BLACK);
     int y = top + PADDING;

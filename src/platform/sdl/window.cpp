@@ -369,7 +369,7 @@ void close_window() {
 void show_title_note(const std::string& note) {
     Window& w = the_window();
     if (!w.window) return;
-    SDL_SetWindowTitle(w.window.get(), (std::string(TITLE) + " \u2014 " + note).c_str());
+    SDL_SetWindowTitle(w.window.get(), (std::string(TITLE) + ": " + note).c_str());
     w.title_back_at = std::chrono::steady_clock::now() + TITLE_NOTE_TIME;
 }
 

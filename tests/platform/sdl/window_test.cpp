@@ -322,19 +322,25 @@ TEST(SdlWindow, F12MakesThePicturesDirectoryAndSaysWhereTheShotWentInTheTitle) {
     ASSERT_NE(window, 0u);
 
     save_screenshot();
+    // The name a window manager shows: _NET_WM_NAME, in UTF-8.
     const auto title = [&] {
         XSync(x, False);
-        char* name = nullptr;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
         std::string text;
-        if (XFetchName(x, window, &name) && name) text = name;
-        if (name) XFree(name);
-        // SDL names the window in UTF-8 (_NET_WM_NAME) as well; the old name
-        // carries what Latin-1 can.
+        if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(x, "UTF8_STRING", False), &type, &format, &count, &after,
+                               &data) == Success &&
+            data)
+            text.assign(reinterpret_cast<const char*>(data), count);
+        if (data) XFree(data);
         return text;
     };
     settle();
     EXPECT_TRUE(std::filesystem::is_regular_file(home / "Pictures/quarryfall0001.png"));
-    EXPECT_NE(title().find("screenshot saved as ~/Pictures/quarryfall0001.png"), std::string::npos) << title();
+    EXPECT_EQ(title(), "Quarryfall: screenshot saved as ~/Pictures/quarryfall0001.png");
     const int left = milliseconds_until_title_restored();
     EXPECT_GT(left, 0);
     EXPECT_LE(left, 2000);
@@ -366,7 +372,7 @@ double share_of(::Display* x, ::Window window, double from_top, double to_top, u
     return all ? static_cast<double>(count) / all : 0;
 }
 
-// The machine's note (the player's files cannot be kept) stands over the foot
+// The machine's note (the player's files cannot be kept) stands over the top
 // of the picture, white letters on black, until the next key, which it takes;
 // the picture itself, and a screenshot of it, never hold it.
 TEST(SdlWindow, ANoteStandsOverThePictureUntilAKeyWhichItTakes) {
@@ -386,9 +392,9 @@ TEST(SdlWindow, ANoteStandsOverThePictureUntilAKeyWhichItTakes) {
     ASSERT_NE(window, 0u);
 
     EXPECT_TRUE(note_shown());
-    EXPECT_GT(share_of(x, window, 0.85, 0.95, BLACK), 0.5) << "the note's box";
-    EXPECT_GT(share_of(x, window, 0.85, 0.95, 0xFFFFFF), 0.01) << "its letters";
-    EXPECT_EQ(share_of(x, window, 0.2, 0.6, RED), 1.0) << "the picture above it";
+    EXPECT_GT(share_of(x, window, 0.05, 0.15, BLACK), 0.5) << "the note's box";
+    EXPECT_GT(share_of(x, window, 0.05, 0.15, 0xFFFFFF), 0.01) << "its letters";
+    EXPECT_EQ(share_of(x, window, 0.4, 0.8, RED), 1.0) << "the picture below it";
     EXPECT_EQ(std::count(platform::video_memory().begin(), platform::video_memory().end(), 0), 0)
         << "video memory holds the picture alone";
 
