@@ -49,9 +49,11 @@ void tell(const TextConsole& console, std::string_view more_lines) {
 }
 
 // Text put on the screen from row `row` on, broken between words at the
-// screen's edge; returns the row after it.
+// width of the game's longest message ("Try removing resident programs from
+// memory (TSRs)....."), so that the message window grows no wider for it;
+// returns the row after it.
 int put_lines(TextConsole& screen, int row, std::string_view text, std::uint8_t colour) {
-    constexpr std::size_t WIDTH = TEXT_COLUMNS - 2;  // the message window's border
+    constexpr std::size_t WIDTH = 55;
     while (!text.empty() && row < TEXT_ROWS) {
         std::size_t end = std::min(text.find('\n'), text.size());
         if (end > WIDTH) {

@@ -296,7 +296,7 @@ TEST(ExitMessage, OnTheTerminalEachMessageEndsItsLine) {
 }
 
 // The message window shows the same: each message from a row of its own, a
-// long hint broken between words at the window's edge.
+// long hint broken between words no wider than the game's longest message.
 TEST(ExitMessage, TheWindowShowsEachMessageFromARowOfItsOwn) {
     auto rows_of = [](const platform::TextConsole& screen) {
         std::vector<std::string> rows;
@@ -310,7 +310,7 @@ TEST(ExitMessage, TheWindowShowsEachMessageFromARowOfItsOwn) {
         while (!rows.empty() && rows.back().empty()) rows.pop_back();
         return rows;
     };
-    const std::string long_hint(std::string(70, 'a') + " " + std::string(20, 'b') + "\n");
+    const std::string long_hint(std::string(50, 'a') + " " + std::string(20, 'b') + "\n");
     struct Case {
         const char* what;
         std::vector<ConsoleStep> steps;
@@ -325,7 +325,7 @@ TEST(ExitMessage, TheWindowShowsEachMessageFromARowOfItsOwn) {
         {"no archive, with a hint too long for a row",
          NO_ARCHIVE,
          long_hint,
-         {"Can't find \"quarfal.dat\"!", std::string(70, 'a'), std::string(20, 'b')}},
+         {"Can't find \"quarfal.dat\"!", std::string(50, 'a'), std::string(20, 'b')}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
