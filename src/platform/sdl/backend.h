@@ -119,6 +119,23 @@ void give_window_icon(SDL_Window* window);
 // video does not start one; called before SDL's video starts.
 void skip_absent_session_bus();
 
+// ---- compose_cache.cpp: Xlib's Compose table, kept compiled -------------------------
+
+// What decides where Xlib may keep the compiled table.
+struct ComposeCacheFacts {
+    bool administrator = false;     // Xlib keeps no cache for root
+    bool named_cache = false;       // XCOMPOSECACHE is set
+    bool xlib_has_a_cache = false;  // /var/cache/libx11/compose or ~/.compose-cache
+    std::string cache_home;         // XDG_CACHE_HOME
+    std::string home;               // HOME
+};
+// The directory of ours for Xlib's cache; empty when Xlib has one or keeps
+// none.
+std::string compose_cache_directory(const ComposeCacheFacts& facts);
+// Gives Xlib that directory (XCOMPOSECACHE), made private; called before
+// SDL's video starts.
+void keep_compose_table_compiled();
+
 // ---- window.cpp: the window and its renderer --------------------------------------
 
 // Draw through a graphics card (OpenGL) rather than into the window's own

@@ -299,6 +299,7 @@ bool open_window() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     name_the_application();
     skip_absent_session_bus();
+    keep_compose_table_compiled();
     keep_x_errors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         w.no_display = true;
