@@ -5,18 +5,30 @@
 # and builds nothing.
 # With --web: builds the game for the browser (tools/build-web.sh) and serves
 # it at http://127.0.0.1:8000/ until Ctrl+C (--port N: at port N instead).
+# With --board: the same site and the score board beside it, served by
+# quarryfall-board, its runs in board.sqlite in the player's directory.
 set -euo pipefail
 cd "$(dirname "$0")"
-if [[ ${1:-} == --web ]]; then
+if [[ ${1:-} == --web || ${1:-} == --board ]]; then
+    mode=$1
     port=8000
     if [[ ${2:-} == --port && $# -eq 3 && $3 =~ ^[0-9]{1,5}$ ]] && ((10#$3 <= 65535)); then
         port=$((10#$3))
     elif (($# != 1)); then
-        echo "usage: ./play.sh --web [--port N]" >&2
+        echo "usage: ./play.sh $mode [--port N]" >&2
         exit 2
     fi
     tools/build-web.sh
-    exec python3 tools/serve-web.py build/web/site "$port"
+    if [[ $mode == --web ]]; then
+        exec python3 tools/serve-web.py build/web/site "$port"
+    fi
+    tools/install-deps.sh --board
+    if [[ ! -f build/board/CMakeCache.txt ]]; then
+        cmake -G Ninja -S . -B build/board -DCMAKE_BUILD_TYPE=Release -DQF_BOARD=ON -DQF_SDL=OFF -DQF_TESTS=OFF \
+            -DQF_BENCHMARKS=OFF >/dev/null
+    fi
+    cmake --build build/board -j"$(nproc)" --target quarryfall-board
+    exec build/board/quarryfall-board --port "$port" --site build/web/site
 fi
 tools/install-deps.sh
 # Configured once, with Ninja, whose look at an unchanged build is quick;

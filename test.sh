@@ -24,7 +24,7 @@ stage() {  # NAME COMMAND...
 }
 
 normal() {
-    cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQF_WERROR=ON >/dev/null
+    cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQF_WERROR=ON -DQF_BOARD=ON >/dev/null
     cmake --build build/test -j"$jobs"
     ctest --test-dir build/test --output-on-failure -j"$jobs"
 }
@@ -32,7 +32,7 @@ normal() {
 # The SDL game and the benchmarks add nothing the tests look at.
 sanitized() {
     cmake -S . -B build/sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQF_SANITIZE=ON -DQF_FUZZ=ON -DQF_SDL=OFF -DQF_BENCHMARKS=OFF >/dev/null
+        -DQF_SANITIZE=ON -DQF_FUZZ=ON -DQF_SDL=OFF -DQF_BENCHMARKS=OFF -DQF_BOARD=ON >/dev/null
     cmake --build build/sanitize -j"$jobs"
     ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 }

@@ -10,12 +10,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "fuzz/in_process.h"
 #include "fuzz/random_games.h"
+#include "platform/headless/verdict.h"
 #include "replay/playback.h"
 #include "scratch_dir.h"
 #include "shell/settings_file.h"
@@ -93,9 +96,32 @@ void BM_Replay(benchmark::State& state, std::vector<std::string> Corpora::*corpu
     state.counters["pieces_per_second"] = benchmark::Counter(static_cast<double>(pieces), benchmark::Counter::kIsRate);
 }
 
+// Verdicts a second from recordings held in memory, as a server gives them:
+// each thread replays the varied corpus on a machine of its own.
+void BM_Verdicts(benchmark::State& state) {
+    static const std::vector<std::vector<std::uint8_t>> recordings = [] {
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (const std::string& file : corpora().varied) {
+            std::ifstream in(corpora().dir.path / file, std::ios::binary);
+            bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return bytes;
+    }();
+    std::int64_t verdicts = 0;
+    for (auto _ : state) {
+        for (const std::vector<std::uint8_t>& recording : recordings) {
+            if (!recording_verdict(recording)) state.SkipWithError("a replay outlasted the virtual clock");
+            ++verdicts;
+        }
+    }
+    state.counters["verdicts_per_second"] =
+        benchmark::Counter(static_cast<double>(verdicts), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Replay, varied_verdict, &Corpora::varied, ReplayMode::VERDICT)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Replay, varied_frames, &Corpora::varied, ReplayMode::FRAMES)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Replay, long_verdict, &Corpora::long_game, ReplayMode::VERDICT)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Replay, long_frames, &Corpora::long_game, ReplayMode::FRAMES)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Verdicts)->Unit(benchmark::kMillisecond)->UseRealTime()->Threads(1)->Threads(2);

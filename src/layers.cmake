@@ -20,6 +20,10 @@ set(QF_LAYER_USES_game replay scores screen engine platform)
 set(QF_LAYER_USES_shell game replay scores screen engine platform)
 set(QF_LAYER_USES_platform "")
 
+# The score board's server stands above the replay: it gives its verdicts
+# on the headless machine, and is no part of the game's program.
+set(QF_LAYER_USES_board replay engine platform platform/headless)
+
 # The back-ends, each a folder of src/platform/ that implements the rest of
 # the contract; none uses another.
 set(QF_BACKENDS sdl headless web)
@@ -28,6 +32,7 @@ set(QF_BACKENDS sdl headless web)
 # layer, and so may what the headless program prints.
 set(QF_PROGRAM_FILES
   platform/headless/main.cpp platform/headless/replay_report.cpp platform/headless/replay_report.h
+  platform/headless/verdict.cpp platform/headless/verdict.h
   platform/sdl/main.cpp platform/web/main.cpp)
 
 # What the other folders of the project may use of src/, beside their own
@@ -39,6 +44,7 @@ foreach(layer IN ITEMS screen replay scores game shell)
 endforeach()
 set(QF_TESTS_USE_platform platform platform/headless platform/sdl)
 set(QF_TESTS_USE_tools platform)
+set(QF_TESTS_USE_board board ${QF_LAYER_USES_board})
 # The whole program: on the headless machine, never the window or the page.
 set(QF_WHOLE_PROGRAM ${QF_LAYERS} platform platform/headless)
 set(QF_TESTS_USE_e2e ${QF_WHOLE_PROGRAM})

@@ -9,6 +9,9 @@
 # tests of the installed game use: the validators of its desktop entry and
 # metainfo, dpkg-dev and debhelper for the Debian packages, lintian, Xvfb,
 # xdotool and xprop.
+# With --board (and with --tests) also the libraries of the score board's
+# server: libmicrohttpd, SQLite, libpq, OpenSSL's libcrypto, libcurl and
+# nlohmann-json; the tests add PostgreSQL, which they start themselves.
 # With --web (and with --tests) also emscripten, which builds the game for the
 # browser; the tests add Chromium, in which the browser tests run, and npm,
 # which installs the library that drives it (a machine whose Node.js already
@@ -17,6 +20,9 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libxext-dev libpng-dev)
 [[ ${1:-} == --bench || ${1:-} == --tests ]] && packages+=(libbenchmark-dev)
 [[ ${1:-} == --tests || ${1:-} == --web ]] && packages+=(emscripten)
+[[ ${1:-} == --tests || ${1:-} == --board ]] && packages+=(libmicrohttpd-dev libsqlite3-dev libpq-dev libssl-dev
+  libcurl4-openssl-dev nlohmann-json3-dev)
+[[ ${1:-} == --tests ]] && packages+=(postgresql)
 [[ ${1:-} == --tests ]] && packages+=(libgtest-dev libgmock-dev clang libclang-rt-dev llvm clang-format
   desktop-file-utils appstream dpkg-dev debhelper lintian man-db xvfb xauth xdotool x11-utils chromium)
 [[ ${1:-} == --tests ]] && ! command -v npm >/dev/null && packages+=(npm)

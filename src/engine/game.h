@@ -23,11 +23,13 @@ struct Grid {
     std::int16_t width = 0;
     std::int16_t height = 0;
     std::vector<std::uint8_t> cells;
+    bool operator==(const Grid&) const = default;
 };
 
 struct Cell {
     std::int16_t x = 0;
     std::int16_t y = 0;
+    bool operator==(const Cell&) const = default;
 };
 
 // The numbers are those a recording holds.
@@ -43,6 +45,7 @@ struct FallingPiece {
     std::int16_t bounce_height = 0;
     bool is_bomb = false;
     std::array<Cell, MAX_PIECE_BLOCKS + 1> blocks{};  // blocks[1..block_count]; [0] unused
+    bool operator==(const FallingPiece&) const = default;
 };
 
 // The one-row move due in the next pass; the numbers are those a recording
@@ -80,6 +83,10 @@ struct PassCalls {
     // follows, in place of the game's landing sequence (lock, score, rows,
     // the next piece). A playback reads its recording here.
     std::function<PassEnd(Game&)> piece_at_rest;
+
+    // The calls are how the rules reach the program around them, not part
+    // of a game's state: games compare by their state alone.
+    bool operator==(const PassCalls&) const { return true; }
 };
 
 struct Game {
@@ -120,6 +127,8 @@ struct Game {
     std::uint32_t bounce_timer = 0;
     std::int16_t bounce_interval = 1;
     std::int16_t bounce_rise_count = 0;
+
+    bool operator==(const Game&) const = default;
 };
 
 // The clock of the game's calls.

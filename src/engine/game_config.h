@@ -9,4 +9,5 @@ struct GameConfig {
     Settings settings;
     bool practice = false;   // never changes level, no high score, the field can be resized
     bool recording = false;  // the game is written into "record.dat"
+    bool operator==(const GameConfig&) const = default;
 };

@@ -7,6 +7,7 @@
 
 struct RandomGenerator {
     std::uint64_t state = 0;
+    bool operator==(const RandomGenerator&) const = default;
 };
 
 void seed_random(RandomGenerator& random, std::uint32_t seed);

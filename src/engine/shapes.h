@@ -32,6 +32,7 @@ RotationKind rotation_kind(int shape);
 struct EnabledShapes {
     std::array<std::uint8_t, SHAPE_COUNT> shapes{};  // ascending shape numbers
     std::int16_t count = 0;
+    bool operator==(const EnabledShapes&) const = default;
 };
 
 // The shapes whose flag's low byte is 1. A settings record that enables no

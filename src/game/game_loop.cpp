@@ -133,7 +133,7 @@ void game_over(GameRun& run, HighScoreTable& high_scores) {
     Game& game = run.game;
     GamePictures& pictures = run.pictures;
     compose_settled_display(game);
-    render_field(game, *pictures.game, *pictures.background, game.view, -1, game.next_shape);
+    compose_game_frame(game, pictures);
     finish_recording(run.recorder);
     copy_buffer(platform::video_memory(), *pictures.game);
     show_game_over_box();

@@ -10,8 +10,10 @@
 
 namespace platform {
 
+// Each thread has a machine of its own, so that several replays can give
+// their verdicts at once; the game itself runs on one thread.
 Display& the_display() {
-    static Display the_display;
+    thread_local Display the_display;
     return the_display;
 }
 
@@ -27,7 +29,7 @@ void reset_display() {
 }
 
 InjectedFaults& the_injected_faults() {
-    static InjectedFaults faults;
+    thread_local InjectedFaults faults;
     return faults;
 }
 
@@ -119,7 +121,7 @@ void console_print(std::string_view text) {
 // ---- Ctrl-Break ---------------------------------------------------------------
 
 namespace {
-void (*break_handler)() = nullptr;
+thread_local void (*break_handler)() = nullptr;
 }
 
 void set_break_handler(void (*handler)()) { break_handler = handler; }
@@ -157,7 +159,7 @@ struct PollWatch {
 };
 
 PollWatch& the_poll_watch() {
-    static PollWatch watch;
+    thread_local PollWatch watch;
     return watch;
 }
 
@@ -199,12 +201,12 @@ struct Promise {
 };
 
 Promise& the_promise() {
-    static Promise promise;
+    thread_local Promise promise;
     return promise;
 }
 
 std::optional<BrokenPromise>& first_broken_promise() {
-    static std::optional<BrokenPromise> broken;
+    thread_local std::optional<BrokenPromise> broken;
     return broken;
 }
 

@@ -42,7 +42,7 @@ struct Display {
     std::vector<std::uint8_t> undrawn_picture;
 };
 
-// The one display of the process.
+// The display of this thread: each thread runs a machine of its own.
 Display& the_display();
 // The display as it is at power-on: text mode, cleared, the default palette,
 // no picture undrawn. Its buffers stay allocated for the next run.
@@ -85,7 +85,7 @@ struct BrokenPromise {
     std::uint32_t promised_tick = 0;  // nothing was to change before it
     std::uint32_t changed_at = 0;     // the tick at which the picture changed
 };
-// The first promise broken since the process started; empty while every
+// The first promise broken on this thread; empty while every
 // one was kept. A broken promise is dropped.
 std::optional<BrokenPromise> broken_promise();
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "screen/archive.h"
@@ -17,10 +18,10 @@ enum class PlaybackResult : std::uint8_t { OK = 0, CANNOT_OPEN = 1, BAD_MAGIC = 
 
 // The slowest speed the watcher can choose, in ticks between two rows.
 constexpr std::int16_t PLAYBACK_DELAY_MAX = 25;
-// A replay without a watcher gives up on a recording the engine does not
-// follow after this many passes without reading a byte, or sooner, as soon
-// as a pass that read nothing leaves the game as it found it: every pass
-// after it would do the same.
+// A replay gives up on a recording the engine does not follow after this
+// many passes without reading a byte, or sooner, as soon as a pass that
+// read nothing leaves the game as it found it: every pass after it would do
+// the same. A watcher then sees the ending of a recording cut short.
 constexpr int STALL_PASSES = 20000;
 
 // LAST_PIECE: the end marker has been read; the piece in flight goes on
@@ -34,19 +35,23 @@ enum class PlaybackEnd {
     BLOCKED,        // a recorded piece could not be placed
     RECORDED_QUIT,  // a recorded 'q' or Esc
     DAMAGED,        // a byte the format cannot hold
-    STALLED,        // no byte read for STALL_PASSES passes (without a watcher only)
+    STALLED,        // the recording stopped moving the replay (STALL_PASSES)
     WATCHER_QUIT,   // the watcher pressed 'q' or Esc
 };
 
 struct PlaybackOptions {
-    // Without a watcher: no key is waited for at the end, the speed is held
-    // at its fastest and a recording that stalls is given up.
+    // Without a watcher: no key is waited for at the end and the speed is
+    // held at its fastest.
     bool unattended = false;
     // Off for a verdict alone: no picture is composed, copied or shown, and
     // the ending is not shown. Each frame is described to the machine
     // instead and the waits of the pictures are kept, so that the replay
     // runs on the same clock and ends exactly as with frames.
     bool frames = true;
+    // Where a caller that checks a recording against its rules learns which
+    // shapes it dealt (bit s: shape s; a recording may name any shape,
+    // whether its settings deal it or not).
+    std::uint32_t* shapes_dealt = nullptr;
 };
 
 // How a replay went, and the state it left.
@@ -78,6 +83,12 @@ enum class ReplayMode { FRAMES, VERDICT };
 // tools and tests do: without the archive the field is drawn over a blank
 // background.
 [[nodiscard]] PlaybackOutcome replay_unattended(const char* file_name, ReplayMode mode);
+
+// The same with the recording's bytes in memory: nothing is read from a
+// disk. On the headless machine of the calling thread this is the verdict
+// of the bytes (platform/headless/verdict.h).
+[[nodiscard]] PlaybackOutcome replay_bytes(std::span<const std::uint8_t> recording, ReplayMode mode,
+                                           std::uint32_t* shapes_dealt = nullptr);
 
 // Replays a saved recording for the player; PlaybackResult::OK when it was a valid
 // playback file.

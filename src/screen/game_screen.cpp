@@ -22,7 +22,13 @@ void set_up_game_screen(Game& game, GamePictures& pictures, const ImageSpan& gam
     clear_grid(game.settled_grid);
     clear_buffer(*pictures.game, 0);
     platform::set_video_mode(platform::MODE_GRAPHICS);
-    load_archive_image(ARCHIVE_NAME, *pictures.background, RESERVED_COLOURS, game_image.start, game_image.end);
+    // A replay for tools is given no picture and reads no archive.
+    if (game_image.end > game_image.start)
+        load_archive_image(ARCHIVE_NAME, *pictures.background, RESERVED_COLOURS, game_image.start, game_image.end);
+}
+
+void compose_game_frame(const Game& game, GamePictures& pictures) {
+    render_field(game, *pictures.game, *pictures.background, game.view, -1, game.next_shape);
 }
 
 void give_back(Game& game, GamePictures& pictures) {
@@ -39,7 +45,7 @@ PassCalls drawn_pass_calls(GamePictures& pictures) {
         render_field(game, *pictures.game, *pictures.background, game.view, row, game.next_shape);
     };
     calls.show_blast = [&pictures](const Game& game, int x, int y, unsigned wait_ms) {
-        render_field(game, *pictures.game, *pictures.background, game.view, -1, game.next_shape);
+        compose_game_frame(game, pictures);
         show_blast(*pictures.game, game.view, game.field_width, game.field_height, x, y);
         platform::delay_ms(wait_ms);
     };
@@ -47,7 +53,7 @@ PassCalls drawn_pass_calls(GamePictures& pictures) {
 }
 
 void show_game_frame(const Game& game, GamePictures& pictures) {
-    render_field(game, *pictures.game, *pictures.background, game.view, -1, game.next_shape);
+    compose_game_frame(game, pictures);
     copy_buffer(platform::video_memory(), *pictures.game);
 }
 

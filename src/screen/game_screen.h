@@ -27,8 +27,12 @@ void take_grids(Game& game);
 
 // The two pictures taken, the field and the screen cleared, graphics mode
 // set and the game picture loaded behind the field (without it the game
-// goes on over a blank background).
+// goes on over a blank background, as it does when given no picture).
 void set_up_game_screen(Game& game, GamePictures& pictures, const ImageSpan& game_image);
+
+// The frame of the game as it stands, composed in its picture: the field in
+// the game's view, no row flashed, the next shape in the preview.
+void compose_game_frame(const Game& game, GamePictures& pictures);
 
 // The pictures and the grids given back.
 void give_back(Game& game, GamePictures& pictures);

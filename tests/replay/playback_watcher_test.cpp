@@ -144,4 +144,18 @@ TEST_F(PlaybackWatcher, RecordedKeysMeanWhatTheRecordingsSettingsSay) {
     EXPECT_EQ(outcome.settled, expected) << "the piece came straight down";
 }
 
+// A recording the engine stops following ends for its watcher as it ends
+// without one: at the same pass, with the same state, and then the watcher
+// sees "Playback Finished" over the field as it stands.
+TEST_F(PlaybackWatcher, AStalledRecordingEndsAsItsVerdictDoes) {
+    for (const char* name : {"stall_at_landing.qfr", "stall_after_bounce.qfr"}) {
+        std::filesystem::copy_file(std::filesystem::path(QF_REPLAY_CORPUS) / name, name);
+        const PlaybackOutcome verdict = replay_unwatched(name, ReplayMode::VERDICT);
+        ASSERT_EQ(verdict.ended_by, PlaybackEnd::STALLED) << name;
+        start_replay_script("wait 3000\nshot stalled.png\nkey enter\nwait 10\n");
+        EXPECT_EQ(run_playback(name, PlaybackOptions{}, ImageSpan{}), verdict) << name;
+        EXPECT_TRUE(shows_text(read_png(dir_ / "stalled.png"), 106, 100, "Playback Finished", 11)) << name;
+    }
+}
+
 }  // namespace

@@ -62,10 +62,20 @@ test('a game played with real keys leaves its score and the changed options afte
   // One column wider, then "Save options".
   for (const key of ['d', 'Enter', 'ArrowRight', 'q', 's', 'Enter']) await press(key);
   // Play ('p' goes from "Save options" through Practice and Playback to
-  // Play), and drop pieces until the name is asked for ("Enter your name"
-  // in colour 10).
+  // Play), and drop pieces until the name is asked for: "Enter your name"
+  // in colour 10 (a piece of that colour can cover the same place), and the
+  // game reading a line, so that no key typed goes before it has thrown
+  // away the keys that came before its question.
+  await page.evaluate(() => {
+    const tell = Module.quarryfall.textEntry;
+    Module.quarryfall.textEntry = (asking) => {
+      window.__qfAsking = asking;
+      tell(asking);
+    };
+  });
   for (const key of ['p', 'p', 'p', 'Enter']) await press(key);
   const asksForName = () => page.evaluate(() => {
+    if (!window.__qfAsking) return false;
     const shown = Module.quarryfall.shownIndexes;
     let count = 0;
     for (let y = 117; y < 122; ++y) for (let x = 115; x < 205; ++x) count += shown[y * 320 + x] === 10;

@@ -2,8 +2,10 @@
 // keeps the site, so a second start with the server gone shows the menu and
 // plays a saved recording; a new build is taken whole or not at all, never a
 // page of one build with a program or an archive of another, and the
-// player's files stay across it; Chromium reads the manifest without errors
-// and finds the page installable.
+// player's files stay across it; a first visit to a server half-way through
+// an update starts no script with another build's program, nor does a
+// worker whose cache lost files, which it fetches again checked; Chromium
+// reads the manifest without errors and finds the page installable.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, readFileSync, readdirSync, utimesSync, writeFileSync } from 'node:fs';
@@ -100,7 +102,9 @@ async function assertWholeBuild(responses, files, label) {
   for (const name of ['index.html', 'quarryfall.js', 'quarryfall.wasm', 'quarfal.dat'])
     assert.ok(taken.some((r) => r.name === name), `${label}: the page never took ${name}`);
   for (const { name, status, bytes } of taken) {
-    if (!files[name]) continue;
+    // A file the browser asks again for (an icon, for the manifest) may
+    // come as 304: its copy is the one the server serves.
+    if (!files[name] || status === 304) continue;
     assert.equal(status, 200, `${label}: ${name}`);
     assert.ok(bytes && bytes.equals(files[name]), `${label}: ${name} is not this build's`);
   }
@@ -256,6 +260,148 @@ test('Chromium reads the manifest without errors and finds the page installable'
     assert.deepEqual((await client.send('Page.getInstallabilityErrors')).installabilityErrors, []);
     assert.deepEqual(errors, []);
     await client.detach();
+  } finally {
+    await page.close();
+    await site.remove();
+  }
+});
+
+// ---- one build per page, whatever the server or the cache holds ----------------
+
+// Puts a build's files into a served site, each dated later than any before
+// (the server dates files to the second, and the browser asks again by
+// date).
+let served = Date.now() / 1000;
+function serveBuild(site, files) {
+  served += 10;
+  for (const [name, bytes] of Object.entries(files)) {
+    writeFileSync(join(site.path, name), bytes);
+    utimesSync(join(site.path, name), served, served);
+  }
+}
+
+// The build whose index.html a page took, by the bytes.
+const buildOf = (bytes, builds) => Object.keys(builds).find((name) => bytes && bytes.equals(builds[name]['index.html']));
+
+// Every start in the responses (from one index.html to the next) took only
+// the files of its page's build: where the builds differ, a file answered
+// with other bytes than the build's is a mixture.
+async function assertNoMixture(responses, builds) {
+  const differ = (name) => new Set(Object.values(builds).map((files) => files[name] && files[name].toString('base64'))).size > 1;
+  let build = null;
+  for (const { name, status, bytes } of await responses()) {
+    if (name === 'index.html') build = buildOf(bytes, builds) || null;
+    else if (build && builds[build][name] && status === 200 && differ(name))
+      assert.ok(bytes && bytes.equals(builds[build][name]), `a page of build ${build} took another build's ${name}`);
+  }
+}
+
+// A first visit while the server is half-way through an update: the page
+// and the script of one build, the program of the other.
+const HALF_UPDATED = [
+  ['the new page and script, the old program', (old, fresh) => ({ ...fresh, 'quarryfall.wasm': old['quarryfall.wasm'] })],
+  ['the old page and script, the new program', (old, fresh) => ({ ...old, 'quarryfall.wasm': fresh['quarryfall.wasm'] })],
+];
+
+for (const [label, halfUpdated] of HALF_UPDATED) {
+  test(`a first visit to a half-updated server (${label}) starts no program: one reload, then a note`, async () => {
+    const site = await serveCopy();
+    const oldBuild = buildFiles(site);
+    makeNewBuild(site);
+    const newBuild = buildFiles(site);
+    serveBuild(site, halfUpdated(oldBuild, newBuild));
+    const page = await session.browser.newPage();
+    try {
+      const client = await page.createCDPSession();
+      await client.send('Storage.clearDataForOrigin', { origin: new URL(site.url).origin, storageTypes: 'all' });
+      await client.detach();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      let pageLoads = 0;
+      page.on('response', (response) => { if (response.request().isNavigationRequest()) ++pageLoads; });
+      await page.goto(site.url);
+      await page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 20000 });
+      assert.match(await page.$eval('#ended', (box) => box.textContent), /site is being updated/);
+      assert.equal(pageLoads, 2);
+      assert.equal(await page.evaluate(() => Boolean(Module.calledRun) || Module.quarryfall.firstFrameMs !== null), false);
+
+      // Once the server is through, the player's reload starts the new build:
+      // its page, its script, and so its program (the stamps agree), and its
+      // archive.
+      serveBuild(site, newBuild);
+      await page.click('#again');
+      await page.waitForFunction(() => window.Module && Module.quarryfall && Module.quarryfall.firstFrameMs !== null);
+      assert.equal(await page.$eval('meta[name=build]', (meta) => meta.content), 'B');
+      assert.equal(await page.evaluate(() => Module.quarryfall.build), 'B');
+      assert.deepEqual(Buffer.from(await page.evaluate(() => Array.from(FS.readFile('/game/quarfal.dat')))),
+                       newBuild['quarfal.dat']);
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+      await site.remove();
+    }
+  });
+}
+
+test('the worker\'s cache cleared under it: the build is fetched whole again, checked, and then starts with no network', async () => {
+  const site = await serveCopy();
+  const build = buildFiles(site);
+  const { page, errors } = await openPage(site.session, { fresh: true });
+  try {
+    await workerServes(page);
+    const [cache] = await page.evaluate(() => caches.keys());
+    await page.evaluate(async () => { for (const name of await caches.keys()) await caches.delete(name); });
+    let responses = watchResponses(page);
+    await page.reload();
+    await page.waitForFunction(() => Module.quarryfall.firstFrameMs !== null);
+    await assertWholeBuild(responses, build, 'the start with the cache cleared');
+    // The build's cache is whole again, under its own name alone.
+    const whole = Object.keys(build).length - 1;
+    await page.waitForFunction(async (cache, whole) => (await caches.keys()).join() === cache &&
+                               (await (await caches.open(cache)).keys()).length === whole,
+                               { timeout: 20000, polling: 100 }, cache, whole);
+
+    await site.stop();
+    page.removeAllListeners('response');
+    responses = watchResponses(page);
+    await page.reload();
+    await page.waitForFunction(() => Module.quarryfall.firstFrameMs !== null);
+    await assertWholeBuild(responses, build, 'the start with no network');
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+    await site.remove();
+  }
+});
+
+test('a file lost from the worker\'s cache is never taken from a server that has another build', async () => {
+  const site = await serveCopy();
+  const oldBuild = buildFiles(site);
+  const { page, errors } = await openPage(site.session, { fresh: true });
+  try {
+    await workerServes(page);
+    await page.evaluate(async () => {
+      const [cache] = await caches.keys();
+      await (await caches.open(cache)).delete('quarryfall.wasm');
+    });
+    makeNewBuild(site);
+    const newBuild = buildFiles(site);
+    const responses = watchResponses(page);
+    // The old build cannot start, and the worker finds the new one; a
+    // reload with no other tab open takes it over.
+    await page.reload();
+    await page.waitForFunction(() => !document.getElementById('ended').hidden ||
+                               (window.Module && Module.quarryfall && Module.quarryfall.firstFrameMs !== null),
+                               { timeout: 20000, polling: 100 });
+    for (let tries = 0; !(await page.evaluate(() => window.Module && Module.quarryfall.build === 'B' &&
+                                              Module.quarryfall.firstFrameMs !== null)); ++tries) {
+      if (tries === 100) assert.fail('the new build never started: ' + JSON.stringify(await workerState(page)));
+      if ((await workerState(page)).waiting === 'installed') await page.reload();
+      await new Promise((done) => setTimeout(done, 200));
+    }
+    await assertNoMixture(responses, { A: oldBuild, B: newBuild });
+    await assertWholeBuild(responses, newBuild, 'the start of the new build');
+    assert.deepEqual(errors, []);
   } finally {
     await page.close();
     await site.remove();

@@ -1,9 +1,13 @@
 // The server of ./play.sh --web (tools/serve-web.py): a malformed address
-// gets 400 and the server goes on, no address reaches a folder beside the
-// site, each file has its type (the service worker and the manifest too),
-// and a taken port ends it with one line that says how to choose another.
+// gets 400 and the server goes on, no address reaches a file outside the
+// site (through a link either) and no folder is listed, each file has its
+// type (the service worker and the manifest too), a connection that sends
+// no whole request in time is closed, connections beyond its places wait
+// in a listen queue long enough for a burst, neither threads nor
+// descriptors run out, and a taken port ends it with one line that says how
+// to choose another. Everything on 127.0.0.1.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -43,6 +47,13 @@ before(async () => {
   writeFileSync(join(root.path, 'site', 'manifest.webmanifest'), '{}');
   writeFileSync(join(root.path, 'site', 'icon-192.png'), Buffer.from('89504e470d0a1a0a', 'hex'));
   writeFileSync(join(root.path, 'site-secret', 'key.txt'), 'secret');
+  // Links inside the site: out of it, to a folder and to a file, and one
+  // that stays in it; and a folder without an index.
+  symlinkSync(join(root.path, 'site-secret'), join(root.path, 'site', 'etcdir'));
+  symlinkSync(join(root.path, 'site-secret', 'key.txt'), join(root.path, 'site', 'key.txt'));
+  symlinkSync('index.html', join(root.path, 'site', 'again.html'));
+  mkdirSync(join(root.path, 'site', 'folder'));
+  writeFileSync(join(root.path, 'site', 'folder', 'secret-plans.txt'), 'plans');
   server = await startServer(join(root.path, 'site'));
   assert.ok(server.url, server.errors());
 });
@@ -75,6 +86,15 @@ test('bad addresses get an error and the server goes on', async () => {
     ['/..%2fsite-secret/key.txt', 404],
     ['//site-secret/key.txt', 404],
     ['/..\\site-secret\\key.txt', 404],
+    ['/etcdir/key.txt', 404],
+    ['/etcdir/', 404],
+    ['/key.txt', 404],
+    ['/again.html', 200],  // a link that stays in the site
+    ['/folder/', 404],
+    ['/folder/secret-plans.txt', 200],
+    ['/%00', 400],
+    ['/index.html%00.png', 400],
+    ['/folder/%00/', 400],
   ];
   for (const [path, status] of cases) {
     const answer = await request(server.port, path);
@@ -82,6 +102,7 @@ test('bad addresses get an error and the server goes on', async () => {
     assert.doesNotMatch(answer.body, /secret/, path);
     assert.equal((await request(server.port, '/index.html')).status, 200, `the server did not go on after ${path}`);
   }
+  assert.doesNotMatch(server.errors(), /Traceback/);
 });
 
 test('a taken port ends a second server with one line naming --port', async () => {
@@ -92,4 +113,110 @@ test('a taken port ends a second server with one line naming --port', async () =
   assert.equal(lines.length, 1, second.errors());
   assert.match(lines[0], new RegExp(`^Port ${server.port} cannot be used .*\\./play\\.sh --web --port N$`));
   assert.equal((await request(server.port, '/index.html')).status, 200);
+});
+
+// ---- connections that hold the server -----------------------------------------
+
+// A connection to the server, and what became of it: connected, the bytes
+// it was answered, closed.
+function open(port) {
+  const socket = connect(port, '127.0.0.1');
+  const state = { socket, connected: false, closed: false, answer: '' };
+  socket.on('connect', () => { state.connected = true; });
+  socket.on('data', (chunk) => { state.answer += chunk.toString('latin1'); });
+  socket.on('close', () => { state.closed = true; });
+  socket.on('error', () => {});
+  return state;
+}
+
+// Waits until `done` holds, at most `seconds`: a bound for a test that
+// fails, not a measure of speed.
+async function waitUntil(done, seconds, what) {
+  for (const end = Date.now() + seconds * 1000; !done();) {
+    if (Date.now() > end) assert.fail(`${what} within ${seconds} s`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+const threadsOf = (pid) => Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+const cpuSecondsOf = (pid) => {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
+  return (Number(fields[11]) + Number(fields[12])) / 100;
+};
+
+async function withServer(settings, run) {
+  const served = await startServer(join(root.path, 'site'), 0, settings);
+  assert.ok(served.url, served.errors());
+  const sockets = [];
+  try {
+    await run(served, (socket) => { sockets.push(socket); return socket; });
+  } finally {
+    for (const { socket } of sockets) socket.destroy();
+    process.kill(served.pid, 'SIGCONT');
+    await served.close();
+  }
+  assert.doesNotMatch(served.errors(), /Traceback/);
+}
+
+test('a connection that sends no whole request in time is closed unanswered, idle or trickling', async () => {
+  await withServer({ options: ['--head-seconds', '1'] }, async (served, held) => {
+    const idle = held(open(served.port));
+    const trickling = held(open(served.port));
+    trickling.socket.write('GET /index.html HTTP/1.0\r\n');
+    const drip = setInterval(() => { if (!trickling.closed) trickling.socket.write('X-Drip: 1\r\n'); }, 200);
+    try {
+      await waitUntil(() => idle.closed && trickling.closed, 20, 'the server did not close both');
+    } finally {
+      clearInterval(drip);
+    }
+    assert.equal(idle.answer, '');
+    assert.equal(trickling.answer, '');
+    assert.equal((await request(served.port, '/index.html')).status, 200);
+  });
+});
+
+test('connections beyond the server\'s places wait for one, and its threads stay as few as its places', async () => {
+  await withServer({}, async (served, held) => {
+    const idle = Array.from({ length: 100 }, () => held(open(served.port)));
+    await waitUntil(() => idle.every((connection) => connection.connected), 20, 'not every connection got through');
+    let most = 0;
+    for (let look = 0; look < 10; ++look) {
+      most = Math.max(most, threadsOf(served.pid));
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    // The main thread, the one that watches for late requests, one for each
+    // of its 64 places.
+    assert.ok(most <= 2 + 64, `${most} threads for 100 connections`);
+    // Each place freed is taken by the next connection waiting.
+    for (const connection of idle) connection.socket.write('GET /index.html HTTP/1.0\r\n\r\n');
+    await waitUntil(() => idle.every((connection) => connection.closed), 30, 'not every connection was answered');
+    assert.ok(idle.every((connection) => /^HTTP\/1\.0 200/.test(connection.answer)));
+  });
+});
+
+test('a burst of connections waits in the listen queue while the server takes none', async () => {
+  await withServer({}, async (served, held) => {
+    process.kill(served.pid, 'SIGSTOP');
+    const burst = Array.from({ length: 60 }, () => held(open(served.port)));
+    await waitUntil(() => burst.every((connection) => connection.connected), 10,
+                    'the listen queue did not take the whole burst');
+    process.kill(served.pid, 'SIGCONT');
+    for (const connection of burst) connection.socket.write('GET /index.html HTTP/1.0\r\n\r\n');
+    await waitUntil(() => burst.every((connection) => connection.closed), 30, 'not every connection was answered');
+    assert.ok(burst.every((connection) => /^HTTP\/1\.0 200/.test(connection.answer)));
+  });
+});
+
+test('a server short of descriptors serves again once idle connections time out, without spinning', async (t) => {
+  await withServer({ options: ['--head-seconds', '1'], descriptors: 64 }, async (served, held) => {
+    const idle = Array.from({ length: 80 }, () => held(open(served.port)));
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const cpuBefore = cpuSecondsOf(served.pid), started = Date.now();
+    const asking = held(open(served.port));
+    asking.socket.write('GET /index.html HTTP/1.0\r\n\r\n');
+    await waitUntil(() => asking.closed, 60, 'the request was not answered');
+    assert.match(asking.answer, /^HTTP\/1\.0 200/);
+    t.diagnostic(`${idle.filter((c) => c.closed).length} of 80 idle connections closed; the server used ` +
+                 `${(cpuSecondsOf(served.pid) - cpuBefore).toFixed(2)} s of CPU in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  });
 });

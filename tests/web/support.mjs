@@ -4,7 +4,7 @@
 // moves, as the headless machine moves its virtual clock.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -66,6 +66,11 @@ export function scheduleScript(text) {
     // picture's pixels (0 0: a tap).
     else if (verb === 'press' || verb === 'lift' || verb === 'tap') commands.push({ at, kind: 'touch', verb, control: argument });
     else if (verb === 'swipe') commands.push({ at, kind: 'swipe', travel: rest.map(Number) });
+    // The page only: a step of the test's own, the function it put in the
+    // page as window.__qfSteps[NAME], awaited at its time.
+    else if (verb === 'call') commands.push({ at, kind: 'call', name: argument });
+    // The twin only: a fault it makes up (the page meets real ones).
+    else if (verb === 'fail') continue;
     else throw new Error('the browser driver does not know ' + verb);
   }
   return { start, commands };
@@ -156,12 +161,15 @@ export function firstDifference(twin, shot) {
 
 // ---- the server ---------------------------------------------------------------
 
-// tools/serve-web.py serving `directory` at `port` (0: any free one). Resolves
-// once it listens, with its address; or, when it ends first, with its exit
-// status and what it said on its error output.
-export function startServer(directory = SITE, port = 0) {
-  const server = spawn('python3', [join(ROOT, 'tools/serve-web.py'), directory, String(port)],
-                       { stdio: ['ignore', 'pipe', 'pipe'] });
+// tools/serve-web.py serving `directory` at `port` (0: any free one), with
+// its `options`, and at most `descriptors` open files when given. Resolves
+// once it listens, with its address and process id; or, when it ends first,
+// with its exit status and what it said on its error output.
+export function startServer(directory = SITE, port = 0, { options = [], descriptors = 0 } = {}) {
+  const command = ['python3', join(ROOT, 'tools/serve-web.py'), directory, String(port), ...options];
+  const server = descriptors
+    ? spawn('sh', ['-c', `ulimit -n ${descriptors} && exec "$@"`, 'sh', ...command], { stdio: ['ignore', 'pipe', 'pipe'] })
+    : spawn(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'pipe'] });
   let said = '', errors = '';
   server.stderr.on('data', (chunk) => { errors += chunk; });
   const ended = new Promise((done) => server.on('exit', (status) => done(status)));
@@ -170,7 +178,7 @@ export function startServer(directory = SITE, port = 0) {
       said += chunk;
       const address = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(said);
       if (address) resolve({
-        url: address[0], port: Number(address[1]), ended, errors: () => errors,
+        url: address[0], port: Number(address[1]), pid: server.pid, ended, errors: () => errors,
         async close() { server.kill(); await ended; },
       });
     });
@@ -180,25 +188,64 @@ export function startServer(directory = SITE, port = 0) {
 
 // ---- the browser --------------------------------------------------------------
 
-export async function startBrowser() {
+// Runs Chromium with its profile on a disk of its own of `megabytes`: a
+// tmpfs mounted in a mount namespace of Chromium's own (unshare, which needs
+// no privileges on Debian), gone with it. Returns the program that starts
+// it so.
+function chromiumOnSmallDisk(home, profile, megabytes) {
+  const launcher = join(home, 'chromium-on-a-small-disk');
+  writeFileSync(launcher, '#!/bin/sh\n' +
+    `exec unshare --user --map-root-user --mount sh -c 'mount -t tmpfs -o size=${megabytes}m small-disk "$0" && ` +
+    `chromium=$1 && shift && exec "$chromium" "$@"' '${profile}' '${CHROMIUM}' "$@"\n`, { mode: 0o755 });
+  return launcher;
+}
+
+// Whether this machine lets a program mount a tmpfs in a namespace of its
+// own, as chromiumOnSmallDisk does.
+export function smallDisksPossible() {
+  const place = scratch();
+  try {
+    execFileSync('unshare', ['--user', '--map-root-user', '--mount', 'sh', '-c', 'mount -t tmpfs -o size=1m small-disk "$0"',
+                             place.path], { stdio: 'pipe' });
+    return true;
+  } catch (error) {
+    return false;
+  } finally {
+    place.remove();
+  }
+}
+
+// The site's server and Chromium; `diskMegabytes` puts the browser's profile
+// on a disk of that size (smallDisksPossible says whether it can be made).
+export async function startBrowser({ diskMegabytes = 0 } = {}) {
   const server = await startServer();
   if (!server.url) throw new Error('the site\'s server did not start: ' + server.errors());
   const url = server.url;
-  const profile = scratch();
-  const browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    userDataDir: profile.path,
-    args: ['--no-sandbox', '--no-first-run', '--disable-background-timer-throttling', '--mute-audio'],
-    env: { ...process.env, TZ: 'UTC' },
-  });
+  const home = scratch();
+  const profile = join(home.path, 'profile');
+  mkdirSync(profile);
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      executablePath: diskMegabytes ? chromiumOnSmallDisk(home.path, profile, diskMegabytes) : CHROMIUM,
+      headless: true,
+      userDataDir: profile,
+      args: ['--no-sandbox', '--no-first-run', '--disable-background-timer-throttling', '--mute-audio'],
+      env: { ...process.env, TZ: 'UTC' },
+    });
+  } catch (error) {
+    // Nothing is left running for a browser that did not start.
+    await server.close();
+    home.remove();
+    throw error;
+  }
   return {
     url,
     browser,
     async close() {
       await browser.close();
       await server.close();
-      profile.remove();
+      home.remove();
     },
   };
 }
@@ -249,10 +296,14 @@ export async function runScriptInPage(page, script) {
     const canvas = document.getElementById('screen');
     const picture = () => q.sourceCanvas.getContext('2d').getImageData(0, 0, 320, 200).data.buffer;
     const setClock = (cycles) => { window.__qfClock.ms = (cycles - start) / CYCLES_PER_MS; };
+    // The program's next wait; a program that stops answering (waiting for
+    // the browser for ever, or never again for its keys) fails the script
+    // after some 30 s instead of holding the test.
     const asleep = async () => {
       for (let i = 0; !q.sleeper; ++i) {
         if (q.exitStatus !== null) return null;
-        await (i < 100 ? Promise.resolve() : new Promise((done) => setTimeout(done, 1)));
+        if (i === 3100) throw new Error('the program stopped answering');
+        await (i < 100 ? Promise.resolve() : new Promise((done) => setTimeout(done, 10)));
       }
       return q.sleeper;
     };
@@ -304,6 +355,7 @@ export async function runScriptInPage(page, script) {
           canvas.dispatchEvent(new KeyboardEvent('keydown', { key: command.key, bubbles: true, cancelable: true }));
         else if (command.kind === 'touch') touchControl(command.verb, command.control);
         else if (command.kind === 'swipe') swipe(command.travel);
+        else if (command.kind === 'call') await window.__qfSteps[command.name]();
         else if (command.kind === 'visibility') {
           window.__qfVisibility = command.state;
           document.dispatchEvent(new Event('visibilitychange'));

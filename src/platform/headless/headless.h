@@ -57,7 +57,9 @@ struct Script {
 bool parse_script(std::string_view text, Script& script, std::string& error);
 
 // Puts the machine in its starting state (text mode, empty type-ahead, clock
-// at the script's start time) and gives it the script to run.
+// at the script's start time) and gives it the script to run. Each thread
+// has a machine of its own: runs on several threads keep out of each
+// other's way.
 void start_machine(const Script& script);
 
 // The virtual clock in PIT cycles (1193182 a second) since midnight of the

@@ -39,8 +39,9 @@ struct Machine {
 // run always reaches the end of its script.
 constexpr std::uint64_t POLLS_BEFORE_TIME_MOVES = 1'000'000;
 
+// One a thread, as the display is: each thread's runs have their own clock.
 Machine& the_machine() {
-    static Machine the_machine;
+    thread_local Machine the_machine;
     return the_machine;
 }
 

@@ -12,12 +12,16 @@
 //       which), 2 on a usage error. The replay gives its verdict without
 //       pictures; with --frames it draws and shows every frame, as a watcher
 //       would see it, and ends the same way.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -26,6 +30,7 @@
 #include "platform/file_places.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/replay_report.h"
+#include "platform/headless/verdict.h"
 #include "platform/platform.h"
 #include "shell/program.h"
 
@@ -79,32 +84,41 @@ int run(const char* path, const RunOptions& options, Session& session) {
     program_entry(session);
 }
 
-[[noreturn]] void out_of_time() {
-    std::fputs("quarryfall-headless: the replay outlasted the virtual clock\n", stderr);
-    platform::exit_program(1);
+// The whole of an ordinary file, or nothing: a FIFO or a device is not a
+// recording, and opening one must not wait for a writer.
+std::optional<std::vector<std::uint8_t>> read_recording_file(const char* path) {
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> bytes;
+    struct stat info {};
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+        bytes.emplace();
+        std::array<std::uint8_t, 65536> block;
+        ssize_t count = 0;
+        while ((count = read(descriptor, block.data(), block.size())) > 0)
+            bytes->insert(bytes->end(), block.begin(), block.begin() + count);
+        if (count < 0) bytes.reset();
+    }
+    close(descriptor);
+    return bytes;
 }
 
-// The game opens plain names in its current directory only: each replay
-// runs in its file's directory.
-PlaybackOutcome replay_one(const std::filesystem::path& file, std::string_view name, ReplayMode mode) {
-    std::error_code error;
-    std::filesystem::current_path(file.parent_path(), error);
-    // Time never runs out: every wait takes only the time to compute it.
-    headless::Script script;
-    headless::ScriptCommand forever;
-    forever.kind = headless::CommandKind::WAIT;
-    forever.count = std::numeric_limits<std::uint32_t>::max();
-    script.commands.push_back(forever);
-    headless::start_machine(script);
-    platform::set_break_handler(out_of_time);
+// One line for the file, named as given; false when it did not replay.
+bool replay_one(const char* path, ReplayMode mode) {
     PlaybackOutcome outcome;
-    if (error)
+    if (const std::optional<std::vector<std::uint8_t>> recording = read_recording_file(path)) {
+        const std::optional<PlaybackOutcome> verdict = recording_verdict(*recording, mode);
+        if (!verdict) {
+            std::fputs("quarryfall-headless: the replay outlasted the virtual clock\n", stderr);
+            platform::exit_program(1);
+        }
+        outcome = *verdict;
+    } else {
         outcome.result = PlaybackResult::CANNOT_OPEN;
-    else
-        outcome = replay_unattended(file.filename().string().c_str(), mode);
-    std::puts(outcome_json(outcome, name).c_str());
+    }
+    std::puts(outcome_json(outcome, path).c_str());
     std::fflush(stdout);
-    return outcome;
+    return outcome.result == PlaybackResult::OK;
 }
 
 int replay(int count, char** arguments) {
@@ -115,16 +129,9 @@ int replay(int count, char** arguments) {
         ++arguments;
     }
     if (count == 0) return usage();
-    // Every name is taken where the command was given, before any replay
-    // moves to its file's directory.
-    std::vector<std::filesystem::path> files;
-    for (int i = 0; i < count; ++i) {
-        std::error_code error;  // an empty name stays empty and cannot be opened
-        files.push_back(std::filesystem::absolute(arguments[i], error));
-    }
     int status = 0;
     for (int i = 0; i < count; ++i)
-        if (replay_one(files[static_cast<std::size_t>(i)], arguments[i], mode).result != PlaybackResult::OK) status = 1;
+        if (!replay_one(arguments[i], mode)) status = 1;
     return status;
 }
 

@@ -1,6 +1,9 @@
 // The pieces of the browser back-end and how they call each other. The page
 // (page/) loads the program, keeps the player's files in the browser's
 // storage and shows the canvas; the pieces here answer the game's calls.
+// The program's flush and rename of a file (fsync, renameat) are
+// kept_files.js's, which wait for the page to keep the files in the
+// browser's storage and fail as on a full disk when it refuses them.
 // Nothing here is seen by the game. The page calls a few functions of the
 // program itself, each exported where it lives: quarryfall_is_playback_header
 // (main.cpp), quarryfall_pause_game (keyboard.cpp), quarryfall_pad_state,

@@ -33,7 +33,10 @@ target_link_options(quarryfall PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sENVIRONMENT=web -sINITIAL_MEMORY=16777216 -sALLOW_MEMORY_GROWTH=0
   -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  # A flush and a rename of the player's files wait for the browser's
+  # storage (kept_files.js).
+  "SHELL:--js-library ${QF_WEB_DIR}/kept_files.js" -sASYNCIFY_IMPORTS=__syscall_renameat
   "SHELL:--pre-js ${QF_WEB_DIR}/page/page.js" "SHELL:--pre-js ${QF_WEB_DIR}/page/touch.js"
   "SHELL:--pre-js ${QF_WEB_DIR}/page/offline.js")
 set_property(TARGET quarryfall APPEND PROPERTY LINK_DEPENDS ${QF_WEB_DIR}/page/page.js ${QF_WEB_DIR}/page/touch.js
-  ${QF_WEB_DIR}/page/offline.js)
+  ${QF_WEB_DIR}/page/offline.js ${QF_WEB_DIR}/kept_files.js)

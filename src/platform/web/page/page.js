@@ -34,7 +34,6 @@ var Module = typeof Module != 'undefined' ? Module : {};
     storage: 'starting', // 'kept', 'refused' or 'failed'
     syncing: null,       // the sync under way
     dirty: false,        // the player's files changed since the last sync
-    retries: 0,
     audio: null,
     exitStatus: null,    // set when the program has ended
   };
@@ -317,6 +316,10 @@ var Module = typeof Module != 'undefined' ? Module : {};
   };
   q.note = note;
 
+  // The storage's mount of the player's directory, once it has given the
+  // files.
+  const storage = { mount: null };
+
   // A disk that fails: the directory and its files become read-only, so
   // every later save fails as the game reports a failed save.
   const storageFails = (state, text) => {
@@ -328,32 +331,103 @@ var Module = typeof Module != 'undefined' ? Module : {};
     note(text);
   };
 
-  // The storage is brought up to date whenever the program waits after a
-  // change (a save is whole by then), and once more at the end. A file that
-  // vanished while a sync read it (a save renamed into place) only means
-  // another sync; the storage's own refusal is a failing disk.
-  const syncNow = () => {
-    q.dirty = false;
-    q.syncing = new Promise((resolve) => {
-      const done = (error) => {
-        q.syncing = null;
-        if (error && error instanceof FS.ErrnoError && ++q.retries < 5) q.dirty = true;
-        else if (error) {
-          console.warn('Quarryfall: the files could not be kept:', error);
-          storageFails('failed', 'The browser would not keep the game\u2019s files (its storage is full or refused): nothing more is saved.');
-        } else q.retries = 0;
-        resolve();
-      };
+  // What the player is told when the storage gives up: a full one is the
+  // common case, and one the player can do something about.
+  const failureNote = (error) => (error && error.name === 'QuotaExceededError'
+    ? 'The browser\u2019s storage for this page is full, so nothing more is saved. To make room, clear other ' +
+      'sites\u2019 data in the browser\u2019s settings (or delete recordings you no longer need after a reload), ' +
+      'then reload the page.'
+    : 'The browser would not keep the game\u2019s files (its storage refused them): nothing more is saved.');
+
+  const storageGivesUp = (error) => {
+    if (q.storage !== 'kept') return;
+    console.warn('Quarryfall: the files could not be kept:', error);
+    storageFails('failed', failureNote(error));
+  };
+
+  // The player's files into the browser's storage, in one transaction that
+  // reads what the storage holds and writes what changed: kept whole or not
+  // at all. IDBFS's own sync hears only its transaction's `error` and
+  // `complete`; a full storage aborts the transaction as it commits, which
+  // fires `abort` alone, so its callback never came and a program waiting
+  // on it waited for ever. Here every end is heard, once: the callback gets
+  // the storage's refusal, or null.
+  const pushFiles = (mount, callback) => {
+    let answered = false;
+    const answer = (error) => {
+      if (answered) return;
+      answered = true;
+      callback(error);
+    };
+    IDBFS.getDB(mount.mountpoint, (error, db) => {
+      let transaction;
       try {
-        FS.syncfs(false, done);
+        if (error || !db) throw error || new Error('the storage could not be opened');
+        transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
       } catch (e) {
-        done(e);
+        answer(e);
+        return;
       }
+      // A step that fails is not excused: the whole transaction aborts.
+      let failure = null;
+      transaction.onerror = (event) => { failure = failure || event.target.error; };
+      transaction.onabort = () => answer(failure || transaction.error || new Error('the storage dropped the files'));
+      transaction.oncomplete = () => answer(null);
+      const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+      const stored = new Map();
+      store.index('timestamp').openKeyCursor().onsuccess = (event) => {
+        const cursor = event.target.result;
+        if (cursor) {
+          stored.set(cursor.primaryKey, cursor.key.getTime());
+          cursor.continue();
+          return;
+        }
+        try {
+          storeChanges(mount, store, stored);
+        } catch (e) {
+          failure = failure || e;
+          transaction.abort();
+        }
+      };
     });
   };
 
+  // What changed since the storage last took the files: each file or
+  // directory whose time differs, and what is no longer there. The files
+  // are read here, in one go, so nothing changes under the reading.
+  const storeChanges = (mount, store, stored) => {
+    IDBFS.getLocalSet(mount, (error, local) => {
+      if (error) throw error;
+      for (const path of Object.keys(local.entries).sort()) {
+        if (stored.get(path) === local.entries[path].timestamp.getTime()) continue;
+        IDBFS.loadLocalEntry(path, (entryError, entry) => {
+          if (entryError) throw entryError;
+          store.put(entry, path);
+        });
+      }
+      for (const path of stored.keys()) if (!Object.hasOwn(local.entries, path)) store.delete(path);
+    });
+  };
+
+  // Keeps the player's files in the storage now: true once they are kept.
+  // A storage that refuses gives up for the rest of the visit.
+  const keepFiles = () => new Promise((resolve) => {
+    if (q.storage !== 'kept') {
+      resolve(false);
+      return;
+    }
+    q.dirty = false;
+    pushFiles(storage.mount, (error) => {
+      if (error) storageGivesUp(error);
+      resolve(!error);
+    });
+  });
+
+  // The storage is brought up to date whenever the program waits after a
+  // change (a save is whole by then), and once more at the end.
   const syncWhenChanged = () => {
-    if (q.dirty && !q.syncing && q.storage === 'kept') syncNow();
+    if (!q.dirty || q.syncing || q.storage !== 'kept') return;
+    q.syncing = keepFiles().then(() => { q.syncing = null; });
   };
 
   const changed = (path) => {
@@ -364,6 +438,59 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   q.synced = async () => {
     for (syncWhenChanged(); q.syncing; syncWhenChanged()) await q.syncing;
+  };
+
+  // The program's own steps that must be kept before it goes on (files.js):
+  // a flush of a file or of the directory, and a rename, the step of a save
+  // that changes what the player has. Each waits for the storage, and fails
+  // when it refuses, as on a disk that is full.
+  const inStorage = (path) => storage.mount !== null && (path === SAVE || path.startsWith(SAVE + '/'));
+
+  q.flushKept = (path) => (inStorage(path) ? keepFiles() : Promise.resolve(true));
+
+  // The rename is made, then kept; one the storage refuses is undone, and
+  // the file it replaced put back, before the files turn read-only: the
+  // player's files are then what the storage still holds.
+  q.renameKept = (from, to) => {
+    const replaced = fileUnder(to);
+    FS.rename(from, to);
+    if (!inStorage(from) || !inStorage(to) || q.storage !== 'kept') return Promise.resolve(renamed(from, to));
+    q.dirty = false;
+    return new Promise((resolve) => pushFiles(storage.mount, (error) => {
+      if (!error) {
+        resolve(renamed(from, to));
+        return;
+      }
+      putBack(from, to, replaced);
+      storageGivesUp(error);
+      resolve(false);
+    }));
+  };
+
+  // An ordinary file as it stands, to be put back.
+  const fileUnder = (path) => {
+    try {
+      const status = FS.stat(path);
+      return FS.isFile(status.mode) ? { contents: FS.readFile(path), mode: status.mode, time: status.mtime.getTime() } : null;
+    } catch (e) {
+      return null;
+    }
+  };
+
+  const putBack = (from, to, replaced) => {
+    try {
+      FS.rename(to, from);
+      if (!replaced) return;
+      FS.writeFile(to, replaced.contents);
+      FS.chmod(to, replaced.mode);
+      FS.utime(to, replaced.time, replaced.time);
+    } catch (e) { /* the storage holds them still */ }
+  };
+
+  // The save dialog moves the game's recording to its new name.
+  const renamed = (from, to) => {
+    if (/\/record\.dat$/i.test(from) && /\.qfr$/i.test(to) && to.startsWith(SAVE + '/')) saved(to.slice(SAVE.length + 1));
+    return true;
   };
 
   const watchSaves = () => {
@@ -386,8 +513,6 @@ var Module = typeof Module != 'undefined' ? Module : {};
     FS.rename = function (from, to) {
       const result = rename.apply(this, arguments);
       changed(to);
-      // The save dialog moves the game's recording to its new name.
-      if (/\/record\.dat$/i.test(from) && /\.qfr$/i.test(to) && to.startsWith(SAVE + '/')) saved(to.slice(SAVE.length + 1));
       return result;
     };
   };
@@ -399,10 +524,13 @@ var Module = typeof Module != 'undefined' ? Module : {};
       return;
     }
     try {
-      FS.mount(IDBFS, {}, SAVE);
+      const mounted = FS.mount(IDBFS, {}, SAVE).mount;
       FS.syncfs(true, (error) => {
         if (error) storageFails('refused', 'The browser refused to keep the game\u2019s files: nothing can be saved.');
-        else q.storage = 'kept';
+        else {
+          storage.mount = mounted;
+          q.storage = 'kept';
+        }
         resolve();
       });
     } catch (e) {
@@ -839,6 +967,72 @@ var Module = typeof Module != 'undefined' ? Module : {};
   };
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', wirePage);
   else wirePage();
+
+  // ---- one build: the script and its program -------------------------------
+
+  // The stamp of the build this script belongs to, filled in when the site
+  // is sealed (tools/seal-web-site.py), which puts the same stamp into the
+  // program as a section of its own. A server half-way through an update
+  // can hand a first visit the new script and the old program (or the old
+  // script and the new program), which must never run together.
+  const BUILD_STAMP = 'quarryfall-build:unstamped';
+  const PROGRAM = 'quarryfall.wasm';
+  const RELOADED = 'quarryfall-reloaded-for';
+
+  const stampOf = (program) => {
+    const [section] = WebAssembly.Module.customSections(program, 'quarryfall-build');
+    return 'quarryfall-build:' + (section ? new TextDecoder().decode(section) : 'unstamped');
+  };
+
+  const compileProgram = async () => {
+    const response = await fetch(PROGRAM, { credentials: 'same-origin' });
+    if (!response.ok) throw new Error(PROGRAM + ': ' + response.status);
+    try {
+      return await WebAssembly.compileStreaming(response.clone());
+    } catch (e) {
+      // A server that does not give it as application/wasm.
+      return WebAssembly.compile(await response.arrayBuffer());
+    }
+  };
+
+  // The page stays, saying why the game does not start.
+  const cannotStart = (text) => {
+    element('ended').querySelector('p').textContent = text;
+    element('again').textContent = 'Reload';
+    element('ended').hidden = false;
+  };
+
+  // A program of another build, or none, reloads the page once (the server
+  // may have finished its update since); then the page says so, and the
+  // player's next reload tries again the same way.
+  const programRefused = (error, otherBuild) => {
+    console.warn('Quarryfall: the program cannot start with this page:', error);
+    let reloaded = true;
+    try {
+      reloaded = sessionStorage.getItem(RELOADED) === BUILD_STAMP;
+      if (reloaded) sessionStorage.removeItem(RELOADED);
+      else sessionStorage.setItem(RELOADED, BUILD_STAMP);
+    } catch (e) { /* no storage for the tab: no reload either, so never a loop */ }
+    if (!reloaded) location.reload();
+    else if (otherBuild) cannotStart('Quarryfall\u2019s site is being updated: this page and its program are of two versions. Reload the page in a minute.');
+    else cannotStart('Quarryfall could not load its program (' + error.message + '). Check the connection and reload the page.');
+  };
+
+  Module.instantiateWasm = (imports, receive) => {
+    compileProgram().then((program) => {
+      if (stampOf(program) !== BUILD_STAMP) {
+        programRefused(new Error(stampOf(program) + ', the page ' + BUILD_STAMP), true);
+        return;
+      }
+      WebAssembly.instantiate(program, imports).then((instance) => {
+        try {
+          sessionStorage.removeItem(RELOADED);
+        } catch (e) { /* nothing to forget */ }
+        receive(instance, program);
+      }, (error) => programRefused(error, false));
+    }, (error) => programRefused(error, false));
+    return {};
+  };
 
   Module.arguments = [];
   Module.locateFile = (path) => path;

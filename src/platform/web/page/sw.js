@@ -75,19 +75,47 @@ const tookOver = (worker) => new Promise((done) => {
 // The page: a new build waiting takes over when this window is the only one
 // of the site (a window still running the old build would otherwise be
 // served the new one's files).
-const openPage = async () => {
+const openPage = async (event) => {
   const waiting = self.registration.waiting;
   if (waiting && (await self.clients.matchAll({ type: 'window' })).length <= 1) {
     waiting.postMessage('take over');
     await tookOver(waiting);
     return new Response(RELOAD, { headers: { 'Content-Type': 'text/html; charset=utf-8' } });
   }
-  return fromCache(PAGE);
+  return fromCache(PAGE, event);
 };
 
-// A file of the build from its cache; from the server only if the cache has
-// lost it (the browser may clear caches).
-const fromCache = async (name) => (await (await caches.open(CACHE)).match(name)) || fetch(name);
+// The build is fetched whole again, once at a time, when its cache has lost
+// a file (the browser or the player may clear caches).
+let fetchingAgain = null;
+const keepBuildAgain = () => {
+  if (!fetchingAgain) fetchingAgain = keepBuild().catch(() => {}).finally(() => { fetchingAgain = null; });
+  return fetchingAgain;
+};
+
+// Says so when a file of this build is neither in its cache nor on the
+// server, which now has another build; the worker looks for the new one.
+const UPDATING = '<!DOCTYPE html><meta charset="utf-8"><title>Quarryfall</title>' +
+  '<body style="background:#000;color:#ccc;font:14px sans-serif">' +
+  '<p>Quarryfall\u2019s site is being updated. Reload the page in a minute.</p>';
+
+// A file of the build from its cache. One the cache has lost comes from the
+// server, checked against the build's list like every file of the build,
+// while the whole build is fetched again; a file the server no longer has
+// as this build's is not served. (Only a look, never caches.open, which
+// would make an empty cache under the build's name.)
+const fromCache = async (name, event) => {
+  const cached = await caches.match(name, { cacheName: CACHE });
+  if (cached) return cached;
+  event.waitUntil(keepBuildAgain());
+  try {
+    return await fetchChecked(name);
+  } catch (error) {
+    event.waitUntil(self.registration.update().catch(() => {}));
+    if (name !== PAGE) return Response.error();
+    return new Response(UPDATING, { status: 503, headers: { 'Content-Type': 'text/html; charset=utf-8' } });
+  }
+};
 
 // The site's own files are the build's; anything else goes to the network.
 self.addEventListener('fetch', (event) => {
@@ -99,6 +127,6 @@ self.addEventListener('fetch', (event) => {
   if (request.mode === 'navigate') url.search = '';
   if (!url.href.startsWith(scope)) return;
   const name = url.href.slice(scope.length) || PAGE;
-  if (request.mode === 'navigate' && name === PAGE) event.respondWith(openPage());
-  else if (Object.hasOwn(SITE, name)) event.respondWith(fromCache(name));
+  if (request.mode === 'navigate' && name === PAGE) event.respondWith(openPage(event));
+  else if (Object.hasOwn(SITE, name)) event.respondWith(fromCache(name, event));
 });

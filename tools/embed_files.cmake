@@ -1,0 +1,20 @@
+# Writes a header that holds files as constants, each under the address it
+# is served at: the board's page goes into the server's program this way.
+#   cmake -DOUTPUT=FILE.h -DFOLDER=DIR -DADDRESS=/board/ -P tools/embed_files.cmake
+cmake_minimum_required(VERSION 3.22)
+file(GLOB names RELATIVE ${FOLDER} ${FOLDER}/*)
+list(SORT names)
+set(text "// Made by tools/embed_files.cmake from ${FOLDER}: edit the files there.\n")
+string(APPEND text "#pragma once\n\n#include <array>\n#include <string_view>\n\n")
+string(APPEND text "struct EmbeddedFile {\n    std::string_view path;\n    std::string_view bytes;\n};\n\n")
+set(entries "")
+set(index 0)
+foreach(name IN LISTS names)
+  file(READ ${FOLDER}/${name} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND text "inline constexpr char EMBEDDED_${index}[] = {${bytes}};\n")
+  string(APPEND entries "    EmbeddedFile{\"${ADDRESS}${name}\", {EMBEDDED_${index}, sizeof EMBEDDED_${index}}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND text "\ninline constexpr std::array<EmbeddedFile, ${index}> BOARD_PAGE_FILES = {\n${entries}};\n")
+file(WRITE ${OUTPUT} "${text}")
