@@ -7,7 +7,9 @@
 #   3. a short run of each fuzz target of that build (QF_FUZZ_SECONDS each,
 #      default 12; fuzz/run.sh build/sanitize 600 fuzzes for longer);
 #   4. the browser build (tools/build-web.sh) and its tests in Debian's
-#      Chromium, driven by puppeteer-core installed into build/web/e2e.
+#      Chromium, driven by puppeteer-core installed into build/web/e2e;
+#   5. the Debian source package, built with dpkg-buildpackage in build/debian
+#      and checked by lintian (tests/install/debian_package_test.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh --tests
@@ -54,11 +56,20 @@ browser() {
     QF_HEADLESS=build/test/quarryfall-headless QF_WEB_MODULES="$modules" node --test tests/web/
 }
 
+# Skipped, loudly, only where the Debian tools are missing.
+debian_package() {
+    local status=0
+    tests/install/debian_package_test.sh build/debian || status=$?
+    ((status == 77)) && return 0
+    return "$status"
+}
+
 stage "format of the sources" tools/check_format.sh
 stage "normal build and tests" normal
 stage "sanitizer build and tests" sanitized
 stage "short fuzz runs" fuzz/run.sh build/sanitize "${QF_FUZZ_SECONDS:-12}"
 stage "browser build and tests" browser
+stage "Debian source package" debian_package
 
 printf '\n==== time taken\n'
 printf '%s\n' "${timings[@]}"

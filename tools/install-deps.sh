@@ -7,7 +7,8 @@
 # symbolizer puts names and lines into a sanitizer's report, clang-format,
 # which checks the sources' format; and what the
 # tests of the installed game use: the validators of its desktop entry and
-# metainfo, dpkg-dev for the Debian package, lintian, Xvfb, xdotool and xprop.
+# metainfo, dpkg-dev and debhelper for the Debian packages, lintian, Xvfb,
+# xdotool and xprop.
 # With --board (and with --tests) also the libraries of the score board's
 # server: libmicrohttpd, SQLite, libpq, OpenSSL's libcrypto, libcurl and
 # nlohmann-json; the tests add PostgreSQL, which they start themselves.
@@ -16,14 +17,14 @@
 # which installs the library that drives it (a machine whose Node.js already
 # brings npm keeps its own).
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev)
+packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libxext-dev libpng-dev)
 [[ ${1:-} == --bench || ${1:-} == --tests ]] && packages+=(libbenchmark-dev)
 [[ ${1:-} == --tests || ${1:-} == --web ]] && packages+=(emscripten)
 [[ ${1:-} == --tests || ${1:-} == --board ]] && packages+=(libmicrohttpd-dev libsqlite3-dev libpq-dev libssl-dev
   libcurl4-openssl-dev nlohmann-json3-dev)
 [[ ${1:-} == --tests ]] && packages+=(postgresql)
 [[ ${1:-} == --tests ]] && packages+=(libgtest-dev libgmock-dev clang libclang-rt-dev llvm clang-format
-  desktop-file-utils appstream dpkg-dev lintian man-db xvfb xauth xdotool x11-utils chromium)
+  desktop-file-utils appstream dpkg-dev debhelper lintian man-db xvfb xauth xdotool x11-utils chromium)
 [[ ${1:-} == --tests ]] && ! command -v npm >/dev/null && packages+=(npm)
 # One look at the package database for all of them.
 installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null | awk '$1 == "ii" {print $2}' || true)

@@ -5,14 +5,18 @@
 # after the other, timed by BUILD_DIR/window-timer on a fresh Xvfb without a
 # window manager, with the dummy audio driver; the medians of all rounds are
 # printed with the load average before and after, since other work on the
-# machine slows every start.
+# machine slows every start. Started by root, the programs run as nobody,
+# with a home of their own in the scratch directory, as a player starts
+# them: Xlib keeps its compiled Compose table for players, never for root.
 #
 # usage: tools/measure_startup.sh [BUILD_DIR] [ROUNDS] [OTHER_GAME...]
 #   BUILD_DIR   holds quarryfall, bare-window, window-timer and
 #               game/quarfal.dat (default: build)
 #   ROUNDS      starts of each program (default: 20)
 #   OTHER_GAME  more game programs to time in the same rounds, an earlier
-#               build for example, each started the same way
+#               build for example, each started the same way; TITLE=PROGRAM
+#               for another game, whose window is named TITLE (such as
+#               LTris=/usr/games/ltris, Debian's ltris, for comparison)
 set -euo pipefail
 
 build_dir=${1:-build}
@@ -61,12 +65,27 @@ for attempt in {1..5}; do
 done
 export DISPLAY=":$display_number" SDL_AUDIODRIVER=dummy
 cp "$archive" "$work/"
+as_player=()
+if [[ $(id -u) -eq 0 ]]; then
+    mkdir "$work/home"
+    chown nobody "$work/home"
+    chmod 755 "$work"
+    chmod 644 "$work/quarfal.dat"
+    as_player=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$work/home")
+    : >"$work/timer.err"
+fi
 
 labels=(floor game)
 commands=("$floor Floor" "$game")
+titles=(Floor Quarryfall)
 for ((i = 0; i < ${#others[@]}; ++i)); do
     labels+=("other$((i + 1))")
-    commands+=("$(realpath "${others[i]}")")
+    title=Quarryfall program=${others[i]}
+    if [[ $program =~ ^([^/=]+)=(.+)$ ]]; then
+        title=${BASH_REMATCH[1]} program=${BASH_REMATCH[2]}
+    fi
+    commands+=("$(realpath "$program")")
+    titles+=("$title")
 done
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
@@ -77,16 +96,14 @@ time_start() {  # LABEL TITLE COMMAND...
     local label=$1 title=$2 attempt
     shift 2
     for attempt in 1 2 3; do
-        (cd "$work" && "$timer" "$title" "$@") >>"$work/$label" 2>"$work/timer.err" && return 0
+        (cd "$work" && "${as_player[@]}" "$timer" "$title" "$@") >>"$work/$label" 2>"$work/timer.err" && return 0
     done
     die "window-timer on $label: $(cat "$work/timer.err")"
 }
 for ((round = 0; round < rounds; ++round)); do
     for ((i = 0; i < ${#labels[@]}; ++i)); do
-        title=Quarryfall
-        [[ ${labels[i]} == floor ]] && title=Floor
         # shellcheck disable=SC2086  # a command with its arguments
-        time_start "${labels[i]}" "$title" ${commands[i]}
+        time_start "${labels[i]}" "${titles[i]}" ${commands[i]}
     done
 done
 echo "load average after:  $(load)"

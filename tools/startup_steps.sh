@@ -4,7 +4,9 @@
 # each step from the exec to the first picture, over several starts on a
 # fresh Xvfb (dummy audio); prints, over the starts, the median time at which
 # each step begins and the median of how long it takes. Needs root and perf
-# (linux-perf).
+# (linux-perf). The game runs as nobody, with a home of its own, as a player
+# starts it: Xlib keeps its compiled Compose table for players, never for
+# root.
 #
 # usage: tools/startup_steps.sh [BUILD_DIR] [STARTS]   (defaults: build, 10)
 set -euo pipefail
@@ -54,11 +56,16 @@ xvfb_pid=$!
 for _ in {1..100}; do xdpyinfo -display ":$display_number" >/dev/null 2>&1 && break; sleep 0.1; done
 export DISPLAY=":$display_number" SDL_AUDIODRIVER=dummy
 cp "$archive" "$work/"
+mkdir "$work/home"
+chown nobody "$work/home"
+chmod 755 "$work"
+chmod 644 "$work/quarfal.dat"
+as_player=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$work/home")
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((start = 0; start < starts; ++start)); do
     (cd "$work" && perf record -q -e 'qf_steps:*' -e sched:sched_process_exec -o "$work/run.data" -- \
-        timeout -s INT 0.5 "$game" >/dev/null 2>&1) || true
+        timeout -s INT 0.5 "${as_player[@]}" "$game" >/dev/null 2>&1) || true
     # The first time of each event in the game's process, in ms from its exec.
     perf script -i "$work/run.data" -F comm,time,event 2>/dev/null |
         awk '$1 == "quarryfall" && /sched_process_exec/ {t0 = $2}
@@ -89,7 +96,7 @@ step "archive checked, settings, first picture drawn" main open_window
 step "until SDL's video starts" open_window video
 step "D-Bus: the session bus looked for" bus bus_done
 step "X display opened until the input method" display im
-step "input method opened (Compose table read)" im im_done
+step "input method opened (Compose table read or cached)" im im_done
 step "rest of SDL's video start" im_done video_done
 step "window made and mapped" video_done map
 step "until the first picture is handed to X" map put

@@ -4,14 +4,16 @@
 // usage: window-timer TITLE COMMAND [ARGUMENT...]
 //
 // Starts COMMAND and watches the X server of $DISPLAY: the time from the
-// start to the mapping of a top-level window named TITLE, and to the first
-// moment that window shows anything but black (looked at every millisecond
-// along its middle row and column). Prints
+// start to the mapping of a top-level window named TITLE (named when it is
+// mapped or soon after: an SDL 1.2 program names its window once it is on
+// the screen), and to the first moment that window shows anything but black
+// (looked at every millisecond along its middle row and column). Prints
 //   window 31.2 ms, first frame 45.0 ms
 // then ends COMMAND with SIGINT and waits for it. Exit status 1 when the
 // window or its picture does not come within ten seconds.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -35,9 +38,13 @@ double milliseconds_since(Clock::time_point start) {
 // A window that goes away while it is looked at is no reason to stop.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
+// What the command prints (another game's banner, say) goes nowhere: the
+// timer's own line is its output.
 pid_t start_command(char** argv) {
     const pid_t pid = fork();
     if (pid == 0) {
+        const int nowhere = open("/dev/null", O_WRONLY);
+        if (nowhere >= 0) dup2(nowhere, STDOUT_FILENO);
         execvp(argv[0], argv);
         std::perror(argv[0]);
         _exit(127);
@@ -52,18 +59,29 @@ bool has_name(Display* x, Window window, std::string_view title) {
     return same;
 }
 
-// The window named title, once it is mapped; nothing when the time is up or
-// the command has ended.
-// The window named title that the next events map, if any; a program may
-// make its window anew (for OpenGL, say) and show the picture in the new one.
-std::optional<Window> newly_mapped(Display* x, std::string_view title) {
-    std::optional<Window> mapped;
+// A top-level window mapped since the start, and when.
+struct Mapped {
+    Window window = 0;
+    double at_ms = 0;
+};
+
+// The window named title among those the next events map, or among those
+// mapped before that have been named since, if any; a program may make its
+// window anew (for OpenGL, say) and show the picture in the new one.
+std::optional<Mapped> newly_mapped(Display* x, std::string_view title, Clock::time_point start,
+                                   std::vector<Mapped>& unnamed) {
     while (XPending(x)) {
         XEvent event;
         XNextEvent(x, &event);
-        if (event.type == MapNotify && has_name(x, event.xmap.window, title)) mapped = event.xmap.window;
+        if (event.type == MapNotify) unnamed.push_back({event.xmap.window, milliseconds_since(start)});
     }
-    return mapped;
+    std::optional<Mapped> named;
+    std::erase_if(unnamed, [&](const Mapped& mapped) {
+        if (!has_name(x, mapped.window, title)) return false;
+        named = mapped;
+        return true;
+    });
+    return named;
 }
 
 bool has_ended(pid_t command) {
@@ -72,9 +90,10 @@ bool has_ended(pid_t command) {
     return info.si_pid != 0;
 }
 
-std::optional<Window> wait_for_window(Display* x, std::string_view title, pid_t command, Clock::time_point deadline) {
+std::optional<Mapped> wait_for_window(Display* x, std::string_view title, pid_t command, Clock::time_point start,
+                                      Clock::time_point deadline, std::vector<Mapped>& unnamed) {
     while (Clock::now() < deadline && !has_ended(command)) {
-        if (const std::optional<Window> window = newly_mapped(x, title)) return window;
+        if (const std::optional<Mapped> window = newly_mapped(x, title, start, unnamed)) return window;
         pollfd connection{ConnectionNumber(x), POLLIN, 0};
         poll(&connection, 1, 10);
     }
@@ -98,10 +117,11 @@ bool shows_anything_but_black(Display* x, Window window) {
     return false;
 }
 
-bool wait_for_picture(Display* x, std::string_view title, Window window, Clock::time_point deadline) {
+bool wait_for_picture(Display* x, std::string_view title, Window window, Clock::time_point start,
+                      Clock::time_point deadline, std::vector<Mapped>& unnamed) {
     const timespec millisecond{0, 1000000};
     while (Clock::now() < deadline) {
-        window = newly_mapped(x, title).value_or(window);
+        if (const std::optional<Mapped> again = newly_mapped(x, title, start, unnamed)) window = again->window;
         if (shows_anything_but_black(x, window)) return true;
         nanosleep(&millisecond, nullptr);
     }
@@ -136,9 +156,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Clock::time_point deadline = start + PATIENCE;
-    const std::optional<Window> window = wait_for_window(x, argv[1], command, deadline);
-    const double window_ms = milliseconds_since(start);
-    const bool pictured = window && wait_for_picture(x, argv[1], *window, deadline);
+    std::vector<Mapped> unnamed;
+    const std::optional<Mapped> window = wait_for_window(x, argv[1], command, start, deadline, unnamed);
+    const double window_ms = window ? window->at_ms : milliseconds_since(start);
+    const bool pictured = window && wait_for_picture(x, argv[1], window->window, start, deadline, unnamed);
     const double picture_ms = milliseconds_since(start);
     end_command(command);
     XCloseDisplay(x);

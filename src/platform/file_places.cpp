@@ -148,8 +148,12 @@ PlacesChosen choose_file_places(std::string_view archive_name, const std::string
     chosen.where = FilesWhere::PLAYER_DIRECTORY;
     chosen.player_directory = player_directory_path(environment);
     places.files_directory = open_player_directory(environment, chosen.player_directory, chosen.problem);
+    // Where the player will look for them: the desktop's pictures directory,
+    // else ~/Pictures (made at the first shot), never a hidden directory.
     const std::string pictures = pictures_directory(environment);
-    places.screenshot_directory = pictures.empty() ? chosen.player_directory : pictures;
+    places.screenshot_directory = !pictures.empty()               ? pictures
+                                  : is_absolute(environment.home) ? environment.home + "/Pictures"
+                                                                  : chosen.player_directory;
     return chosen;
 }
 

@@ -10,7 +10,8 @@
 //     "record.dat", "*.qfr") live in $XDG_DATA_HOME/quarryfall (by default
 //     ~/.local/share/quarryfall), made with mode 0700 on the first start;
 //     screenshots go to the pictures directory of the desktop when there is
-//     one, else beside the player's files;
+//     one, else to ~/Pictures (which the window makes at the first shot), and
+//     beside the player's files only without a home;
 //   - else nothing changes, and the start-up reports the missing archive.
 //
 // When the player's directory cannot be made or opened (no home, a home that

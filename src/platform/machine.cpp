@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -22,6 +23,7 @@ void reset_display() {
     d.video.fill(0);
     d.dac = default_vga_palette();
     d.console = TextConsole{};
+    d.left_text_screens.clear();
     d.undrawn = false;
     d.undrawn_picture.clear();
 }
@@ -37,6 +39,12 @@ std::uint8_t get_video_mode() { return the_display().mode; }
 
 void set_video_mode(std::uint8_t mode) {
     Display& d = the_display();
+    const bool written = std::any_of(d.console.cells.begin(), d.console.cells.end(),
+                                     [](const TextCell& cell) { return cell.character != ' '; });
+    if (d.mode == MODE_TEXT && written) {
+        if (d.left_text_screens.size() == TEXT_ROWS) d.left_text_screens.erase(d.left_text_screens.begin());
+        d.left_text_screens.push_back(d.console);
+    }
     d.mode = mode;
     d.video.fill(0);
     d.dac = default_vga_palette();

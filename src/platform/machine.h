@@ -32,6 +32,11 @@ struct Display {
     std::array<std::uint8_t, VIDEO_BYTES> video{};
     std::array<DacEntry, 256> dac = default_vga_palette();
     TextConsole console;
+    // The text screens with something written on them that the program
+    // switched away from (a failed save of the high scores), oldest first,
+    // for a back-end that tells the program's messages again elsewhere. The
+    // last TEXT_ROWS are kept.
+    std::vector<TextConsole> left_text_screens;
     // Set by show_undrawn_picture, cleared by a mode switch.
     bool undrawn = false;
     std::vector<std::uint8_t> undrawn_picture;

@@ -52,9 +52,11 @@ void on_ctrl_break() {
     platform::exit_program(0);
 }
 
+// The original ended here with status 0, as if all were well; a save that
+// failed ends with 1, the message and the ending as they were.
 void save_settings(const Settings& settings) {
     if (write_settings_file(settings)) return;
     restore_entry_video_mode();
     platform::console_print("Couldn't create configuration file");
-    platform::exit_program(0);
+    platform::exit_program(1);
 }

@@ -16,5 +16,6 @@ void load_session(Session& session);
 [[noreturn]] void shut_down();
 [[noreturn]] void on_ctrl_break();
 
-// Saves the settings; a file that cannot be written ends the program.
+// Saves the settings; a file that cannot be written ends the program with
+// status 1.
 void save_settings(const Settings& settings);

@@ -123,7 +123,7 @@ TEST(FullDisk, SavingTheSettingsKeepsTheOldFile) {
     write_settings(dir, [](Settings& s) { s.field_width = 12; });
     const Files before = saved_files(dir);
     const HeadlessRun run = run_headless(dir, "fail write 0\n" + RECORDED_GAME + "key s\nkey s\nkey enter\nwait 3\n");
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.output, "Couldn't create configuration file");
     Files after = saved_files(dir);
     EXPECT_EQ(after["record.dat"], std::vector<std::uint8_t>{});  // made, but nothing fitted
@@ -202,7 +202,7 @@ TEST_P(ReadOnlyDirectory, EveryWriteFailsAsToldAndNothingChanges) {
     const std::string way_out = "key s\nkey enter\nwait 3\n";  // saving the settings fails: the way out
     const HeadlessRun run =
         run_in_read_only_directory(dir, play_until_game_over() + name_entry + table_and_menu + way_out);
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.output,
               "Can't open high scores file"
               "Couldn't create configuration file");

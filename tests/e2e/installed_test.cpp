@@ -147,7 +147,7 @@ TEST(Installed, APlayersDirectoryThatCannotBeHadFailsEachSaveAsTold) {
         }
         const HeadlessRun run =
             run_installed(i, "key s\nkey enter\nwait 3\n", home_of(i) + with_home(c.environment), c.as_nobody);
-        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.exit_status, 1);
         const std::string told = c.problem.empty() ? ""
                                                    : "Quarryfall: cannot keep the player's files (" +
                                                          with_home(c.problem) + "); nothing will be saved\n";

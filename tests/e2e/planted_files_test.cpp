@@ -53,7 +53,7 @@ void settings_saved(const GameDir& dir, const HeadlessRun& run) {
 }
 
 void settings_refused(const GameDir&, const HeadlessRun& run) {
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.output, "Couldn't create configuration file");
 }
 

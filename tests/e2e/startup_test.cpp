@@ -153,12 +153,12 @@ TEST(Startup, SaveOptionsWritesTheRecordAndAFailureKeepsTheOldFile) {
     EXPECT_EQ(saved[0], 10);
     EXPECT_EQ(saved[2], 20);
 
-    // A place where the new file cannot be made: the message, status 0, and
-    // the old file as it was.
+    // A place where the new file cannot be made: the message, status 1 (the
+    // original's 0 told a failure as success), and the old file as it was.
     write_file(dir.path / "options.cfg", std::vector<std::uint8_t>(saved.begin(), saved.end()));
     fs::create_directory(dir.path / "options.cfg.new");
     const HeadlessRun failed = run_headless(dir, "key s\nkey enter\nwait 2\n");
-    EXPECT_EQ(failed.exit_status, 0);
+    EXPECT_EQ(failed.exit_status, 1);
     EXPECT_EQ(failed.output, "Couldn't create configuration file");
     EXPECT_EQ(read_file(dir.path / "options.cfg"), saved);
 }

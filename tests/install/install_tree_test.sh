@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the game into a scratch prefix and checks the tree a player gets:
 # the program and its options, the archive, the desktop entry, the icons at
-# every size, the metainfo (naming no address unless one is configured) and
-# the screenshot, the manual page. The validators run when they are
+# every size, the metainfo (naming no address unless one is configured), the
+# manual page; the screenshot made for the web home stays in the build. The validators run when they are
 # installed.
 #
 # usage: install_tree_test.sh BUILD_DIR
@@ -16,13 +16,15 @@ data="$prefix/share/games/quarryfall"
 
 check "the program is in games/" test -x "$game"
 check "the archive is the build's" cmp -s "$data/quarfal.dat" "$build_dir/game/quarfal.dat"
-check "the screenshot is a 1600x1200 PNG, 4:3" test "$(png_size "$data/screenshots/game.png")" = 1600x1200
+check "the screenshot for the web home is a 1600x1200 PNG, 4:3" \
+    test "$(png_size "$build_dir/packaging/screenshots/game.png")" = 1600x1200
+check "and it is not installed: nothing installed names it" test ! -e "$data/screenshots"
 for size in 16 22 24 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/quarryfall.png"
     check "the ${size}px icon is ${size}x${size}" test "$(png_size "$icon" 2>/dev/null)" = "${size}x${size}"
 done
 desktop="$prefix/share/applications/$app.desktop"
-check "the desktop entry is a game" grep -qx 'Categories=Game;ArcadeGame;' "$desktop"
+check "the desktop entry is a blocks game" grep -qx 'Categories=Game;BlocksGame;' "$desktop"
 check "the desktop entry starts the program and shows the icon" \
     bash -c "grep -qx 'Exec=quarryfall' '$desktop' && grep -qx 'Icon=quarryfall' '$desktop'"
 metainfo="$prefix/share/metainfo/$app.metainfo.xml"
@@ -37,6 +39,11 @@ if [[ -z $homepage ]]; then
 fi
 check "the manual page is in section 6" bash -c "gzip -dc '$prefix/share/man/man6/quarryfall.6.gz' | grep -q '^\.TH QUARRYFALL 6'"
 check "the copyright is in the docs" test -s "$prefix/share/doc/quarryfall/copyright"
+for doc in README.md NOT-BUGS.md PHILOSOPHY.md; do
+    check "$doc is in the docs" test -s "$prefix/share/doc/quarryfall/$doc"
+done
+check "the manual page's SEE ALSO points to the docs" bash -c \
+    "gzip -dc '$prefix/share/man/man6/quarryfall.6.gz' | sed -n '/^\.SH SEE ALSO/,\$p' | grep -qx '.I /usr/share/doc/quarryfall'"
 check "the copyright gives the licence" grep -qx 'License: GPL-3.0-or-later' "$prefix/share/doc/quarryfall/copyright"
 check "the metainfo gives the licence" grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo"
 
@@ -48,7 +55,8 @@ check "--help tells the usage" bash -c "'$game' --help | grep -q '^Usage: quarry
 status=0
 "$game" --frobnicate >"$scratch/out" 2>"$scratch/err" || status=$?
 check "an unknown option ends with status 2" test "$status" = 2
-check "an unknown option prints the usage" grep -q '^Usage: quarryfall' "$scratch/err"
+check "an unknown option is told in one line" test "$(cat "$scratch/err")" = \
+    "quarryfall: unknown option '--frobnicate'; see 'quarryfall --help'"
 check "and nothing on the standard output" test ! -s "$scratch/out"
 
 # The validators, when present.
@@ -59,6 +67,12 @@ else
 fi
 if command -v appstreamcli >/dev/null; then
     check "appstreamcli validate --no-net" appstreamcli validate --no-net "$metainfo"
+    # Pedantic, it finds only the capital of the id, which the desktop entry's
+    # name and the window's class share (README, Installing).
+    appstreamcli validate --pedantic --no-net "$metainfo" >"$scratch/pedantic.log" 2>&1 || true
+    check "appstreamcli validate --pedantic: only the id's capital" bash -c \
+        "grep -E '^[EWIP]: ' '$scratch/pedantic.log' | grep -v ': cid-contains-uppercase-letter ' | { ! grep -q .; } &&
+         grep -q 'Validation was successful' '$scratch/pedantic.log'"
     # With the network it fetches every address the metainfo names; where
     # there is no network it finds every one unreachable.
     if [[ -n $homepage ]] && ! getent hosts "$(sed -E 's|^[a-z]+://([^/:]+).*|\1|' <<<"$homepage")" >/dev/null; then

@@ -3,8 +3,9 @@
 # from an empty current directory with a fresh HOME, its window carries the
 # class the desktop entry names and the game's icon; it saves its options
 # (the menu's "Save options" item) and is ended with Quit. "options.cfg" is
-# then under $XDG_DATA_HOME/quarryfall and nothing was written in the
-# current directory.
+# then under $XDG_DATA_HOME/quarryfall, Xlib's compiled Compose table under
+# $XDG_CACHE_HOME/quarryfall, and nothing was written in the current
+# directory.
 #
 # SDL's dummy video driver takes no keys from outside the process, so the
 # game runs in a real window on Xvfb and xdotool types the keys, as a
@@ -18,10 +19,20 @@ for tool in Xvfb xdotool xprop; do
 done
 prefix="$scratch/prefix"
 install_into "$prefix"
-home="$scratch/home"
-data_home="$scratch/xdg-data"
-cwd="$scratch/cwd"
+# The player's own directories. Run by root, the game runs as nobody, as a
+# player starts it: Xlib keeps its compiled Compose table for players only.
+player="$scratch/player"
+home="$player/home"
+data_home="$player/xdg-data"
+cache_home="$player/xdg-cache"
+cwd="$player/cwd"
 mkdir -p "$home" "$cwd"
+as_player=()
+if (($(id -u) == 0)) && command -v setpriv >/dev/null; then
+    chmod 755 "$scratch"
+    chown -R nobody "$player"
+    as_player=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+fi
 
 # Xvfb picks a free display itself and tells its number.
 exec {display_fd}<> <(:)
@@ -30,7 +41,7 @@ xvfb_pid=$!
 cleanups+=("kill $xvfb_pid")
 read -r -t 20 -u "$display_fd" display_number || { cat "$scratch/xvfb.log"; fail "Xvfb did not start"; finish; }
 
-(cd "$cwd" && exec env -i HOME="$home" XDG_DATA_HOME="$data_home" DISPLAY=":$display_number" \
+(cd "$cwd" && exec "${as_player[@]}" env -i HOME="$home" XDG_DATA_HOME="$data_home" XDG_CACHE_HOME="$cache_home" DISPLAY=":$display_number" \
     SDL_AUDIODRIVER=dummy "$prefix/games/quarryfall" >"$scratch/game.out" 2>"$scratch/game.err") &
 game_pid=$!
 cleanups+=("kill $game_pid 2>/dev/null")
@@ -77,5 +88,13 @@ check "options.cfg is in \$XDG_DATA_HOME/quarryfall" test "$(stat -c %s "$data_h
 check "the player's directory has mode 0700" test "$(stat -c %a "$data_home/quarryfall")" = 700
 check "nothing was written in the current directory" test -z "$(ls -A "$cwd")"
 check "nothing was made under HOME" test -z "$(ls -A "$home")"
+# Xlib's compiled Compose table, in a cache directory of the game's own.
+if ((${#as_player[@]})) || (($(id -u) != 0)); then
+    check "Xlib's Compose table is kept compiled in \$XDG_CACHE_HOME/quarryfall" \
+        test -n "$(find "$cache_home/quarryfall" -type f 2>/dev/null)"
+    check "a directory only the player can read" test "$(stat -c %a "$cache_home/quarryfall")" = 700
+else
+    check "run as root, no cache directory is made (Xlib keeps none for root)" test ! -e "$cache_home"
+fi
 check "nothing was printed" test ! -s "$scratch/game.out"
 finish

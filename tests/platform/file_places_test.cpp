@@ -118,7 +118,7 @@ TEST_F(FilePlaces, InstalledTheArchiveComesFromTheDataAndEverythingElseFromThePl
     EXPECT_EQ(read_text(player / "game1.qfr"), "recording");
     EXPECT_EQ(read_game_file("options.cfg"), "settings");
     EXPECT_TRUE(platform::file_delete("options.cfg"));
-    EXPECT_EQ(platform::next_screenshot_name(), (player / "quarryfall0001.png").string());
+    EXPECT_EQ(platform::next_screenshot_name(), (home_ / "Pictures/quarryfall0001.png").string());
     EXPECT_TRUE(fs::is_empty(dir_)) << "nothing is written in the current directory";
 
     // The next start finds what the last one left, and changes no mode.
@@ -214,6 +214,12 @@ TEST_F(FilePlaces, ScreenshotsGoToTheDesktopsPicturesDirectory) {
 
     choose(at_home());
     EXPECT_EQ(platform::next_screenshot_name(), (pictures / "quarryfall0001.png").string());
+    // Without one, where a player looks for pictures: ~/Pictures, even before
+    // it exists (the window makes it at the first shot), never the hidden
+    // player's directory.
+    fs::remove(home_ / ".config/user-dirs.dirs");
+    choose(at_home());
+    EXPECT_EQ(platform::next_screenshot_name(), (home_ / "Pictures/quarryfall0001.png").string());
 }
 
 }  // namespace

@@ -683,7 +683,7 @@ test('a browser that keeps no files: saving the options fails as on a failing di
   await page.keyboard.press('s');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => Module.quarryfall.exitStatus !== null);
-  assert.equal(await page.evaluate(() => Module.quarryfall.exitStatus), 0);
+  assert.equal(await page.evaluate(() => Module.quarryfall.exitStatus), 1);
   assert.match(await page.$eval('#console', (pre) => pre.textContent), /Couldn't create configuration file/);
   assert.equal(await page.$eval('#ended', (box) => box.hidden), false);
   assert.deepEqual(errors, []);

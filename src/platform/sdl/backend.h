@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
@@ -118,6 +119,23 @@ void give_window_icon(SDL_Window* window);
 // video does not start one; called before SDL's video starts.
 void skip_absent_session_bus();
 
+// ---- compose_cache.cpp: Xlib's Compose table, kept compiled -------------------------
+
+// What decides where Xlib may keep the compiled table.
+struct ComposeCacheFacts {
+    bool administrator = false;     // Xlib keeps no cache for root
+    bool named_cache = false;       // XCOMPOSECACHE is set
+    bool xlib_has_a_cache = false;  // /var/cache/libx11/compose or ~/.compose-cache
+    std::string cache_home;         // XDG_CACHE_HOME
+    std::string home;               // HOME
+};
+// The directory of ours for Xlib's cache; empty when Xlib has one or keeps
+// none.
+std::string compose_cache_directory(const ComposeCacheFacts& facts);
+// Gives Xlib that directory (XCOMPOSECACHE), made private; called before
+// SDL's video starts.
+void keep_compose_table_compiled();
+
 // ---- window.cpp: the window and its renderer --------------------------------------
 
 // Draw through a graphics card (OpenGL) rather than into the window's own
@@ -140,6 +158,12 @@ int refresh_interval_ms();
 // Only the `changed` part (in picture pixels) differs from the picture shown
 // before, unless the window has lost that one.
 void show_picture(std::span<const std::uint32_t> pixels, int width, int height, const SDL_Rect& changed);
+// Shows a note in the window's title for two seconds, then the title again.
+void show_title_note(const std::string& note);
+// Puts the title back once its note has stood for its time.
+void restore_title_when_due();
+// Milliseconds until the title's note goes; -1 when there is none.
+int milliseconds_until_title_restored();
 
 // ---- shared_pixels.cpp: the window's pixels shared with the X server -------------
 
@@ -207,8 +231,21 @@ int milliseconds_until_present();
 // Forgets what is on screen, so the next wait draws it again (after a resize,
 // an expose or a fullscreen switch).
 void mark_screen_stale();
-// Saves the picture on screen as a PNG in the current directory.
+// Saves the picture on screen as a PNG where screenshots go (making the
+// pictures directory there if need be), and says where in the window's
+// title and on the error output.
 void save_screenshot();
+
+// ---- note.cpp: a note of the machine's own over the picture ------------------------
+
+// Puts a note over the pictures the window shows, from the next one on,
+// until the player's next key, which it takes.
+void put_note(std::string_view text);
+bool note_shown();
+// A key came: the note, if one is shown, takes it and goes (true).
+bool take_key_for_note();
+// Draws the note over a picture of width x height ARGB pixels.
+void draw_note(std::span<std::uint32_t> picture, int width, int height);
 
 // ---- text_console_view.cpp: the text mode picture -------------------------------
 
@@ -228,15 +265,33 @@ constexpr int GLYPH_HEIGHT = 8;
 // drawn as a box.
 const std::uint8_t* glyph_rows(char character);
 
-// ---- shutdown.cpp and message_window.cpp: the message a game ends with ---------
+// ---- shutdown.cpp and message_window.cpp: the messages the game prints ---------
 
 // The console's text as lines ending in a plain newline, without the spaces
 // at their ends; empty when nothing is written on it.
 std::string console_message(const TextConsole& console);
+// Puts on the error output, one message to a line, each text screen the
+// program has left since it was last called (a failed save of the high
+// scores); on the terminal that shows the standard output, only the line
+// end a message lacked. Called by every wait and at the end.
+void tell_left_text_screens();
+// What the error output and the message window add to the message the game
+// ends with (the console's text): for a missing archive, a line saying
+// where the game looked and how to get it; else nothing.
+std::string last_words_hint(const TextConsole& console);
+// The program's messages as the message window shows them: the text
+// screens it left, the one it ends on and the hint after it, one below the
+// other, the last TEXT_ROWS rows of them.
+TextConsole last_words_screen(const Display& d, std::string_view hint);
 // Shows the console's text in a small window of its own until the player
 // closes it, when a window system is there (DISPLAY or WAYLAND_DISPLAY) and
 // something is written; false when nothing was shown.
 bool show_message_window(const TextConsole& console);
+
+// ---- command_line.cpp: where the game looks for its files ----------------------
+
+// Where the game looked for "quarfal.dat" and how to get it, in one line.
+std::string missing_archive_hint();
 
 // ---- speaker.cpp: the PC speaker as a square wave ----------------------------------
 

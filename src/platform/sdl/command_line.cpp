@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,12 @@ constexpr const char* VERSION =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
+// The installed data directory the start-up looked in.
+std::string& installed_data_directory() {
+    static std::string directory;
+    return directory;
+}
+
 bool environment_asks_for_gpu() {
     const char* renderer = std::getenv("QUARRYFALL_RENDERER");
     return renderer && std::string_view(renderer) == "gpu";
@@ -64,8 +71,9 @@ int read_command_line(int argc, char** argv) {
         } else if (option == "--gpu") {
             gpu = true;
         } else {
-            std::fprintf(stderr, "quarryfall: unrecognised option '%s'\n", argv[i]);
-            std::fputs(USAGE, stderr);
+            // One line that says what is wrong and where to look, as a
+            // terminal's other programs say it; the whole help would bury it.
+            std::fprintf(stderr, "quarryfall: unknown option '%s'; see 'quarryfall --help'\n", argv[i]);
             return 2;
         }
     }
@@ -80,9 +88,23 @@ int read_command_line(int argc, char** argv) {
 void choose_installed_file_places(std::string_view archive_name) {
     // Beside the program first, so that an installed tree can be moved; the
     // place it was installed to when the program's own path cannot be read.
-    std::string data = data_directory_beside_program(QF_DATA_FROM_PROGRAM);
+    std::string& data = installed_data_directory();
+    data = data_directory_beside_program(QF_DATA_FROM_PROGRAM);
     if (data.empty()) data = QF_INSTALLED_DATA_DIR;
-    choose_and_report_file_places(archive_name, data);
+    // A player who started the game from a menu sees no error output: the
+    // window says it too, once, over the first picture.
+    const PlacesChosen chosen = choose_and_report_file_places(archive_name, data);
+    if (!chosen.problem.empty())
+        put_note("The player's files cannot be kept (" + chosen.problem +
+                 "): nothing will be saved. Any key closes this note.");
+}
+
+std::string missing_archive_hint() {
+    std::error_code error;
+    const std::string here = std::filesystem::current_path(error).string();
+    std::string hint = "Looked in \"" + (here.empty() ? std::string(".") : here) + "\"";
+    if (!installed_data_directory().empty()) hint += " and in \"" + installed_data_directory() + "\"";
+    return hint + "; ./play.sh in the game's source builds it and starts the game.";
 }
 
 }  // namespace platform::sdl

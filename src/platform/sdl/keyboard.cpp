@@ -28,6 +28,7 @@ TypeAhead& the_type_ahead() {
 }
 
 void push_key(std::uint16_t key) {
+    if (take_key_for_note()) return;
     TypeAhead& buffer = the_type_ahead();
     if (buffer.count == TYPE_AHEAD_KEYS) return;
     buffer.keys[(buffer.first + buffer.count) % TYPE_AHEAD_KEYS] = key;

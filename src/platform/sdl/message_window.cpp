@@ -122,6 +122,7 @@ bool show_message_window(const TextConsole& console) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     name_the_application();
     skip_absent_session_bus();
+    keep_compose_table_compiled();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     bool shown = false;
     if (real_video_driver()) {

@@ -4,12 +4,18 @@
 // changed, so an idle program presents nothing, and presents are spaced one
 // display refresh apart, so a program that redraws in a tight loop costs no
 // more than the display can show.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "backend.h"
+#include "platform/file_places.h"
 #include "platform/png_writer.h"
 
 namespace platform::sdl {
@@ -38,6 +44,20 @@ bool screen_differs(const ScreenCopy& copy, const Display& d) {
     if (!copy.shown || copy.stale || copy.mode != d.mode) return true;
     if (d.mode == MODE_GRAPHICS) return copy.video != d.video || copy.dac != d.dac;
     return copy.console != d.console;
+}
+
+// A path as a player reads it: their home as "~", a name in the current
+// directory with its directory.
+std::string path_for_people(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    const std::string full = error ? path : whole.lexically_normal().string();
+    const char* home = std::getenv("HOME");
+    const std::string_view home_path = home ? home : "";
+    if (home_path.size() > 1 && full.starts_with(home_path) && full.size() > home_path.size() &&
+        full[home_path.size()] == '/')
+        return "~" + full.substr(home_path.size());
+    return full;
 }
 
 Clock::time_point next_present_time(const ScreenCopy& copy) {
@@ -84,10 +104,12 @@ void present_now(ScreenCopy& copy, const Display& d) {
     const int width = graphics ? VIDEO_WIDTH : CONSOLE_PIXEL_WIDTH;
     const int height = graphics ? VIDEO_HEIGHT : CONSOLE_PIXEL_HEIGHT;
     copy.fresh.resize(static_cast<std::size_t>(width) * height);
-    if (graphics)
+    if (graphics) {
         draw_graphics_picture(d, copy.fresh);
-    else
+        draw_note(copy.fresh, width, height);
+    } else {
         draw_text_console(d.console, copy.fresh);
+    }
 
     const bool comparable = copy.shown && !copy.stale && copy.pixels.size() == copy.fresh.size() && copy.mode == d.mode;
     const SDL_Rect changed =
@@ -131,11 +153,16 @@ void save_screenshot() {
     // video memory; text mode has no 320 x 200 picture to save.
     const ScreenCopy& copy = the_screen_copy();
     if (!copy.shown || copy.mode != MODE_GRAPHICS) return;
+    // The pictures directory an installed game chose may not be there yet
+    // (~/Pictures on a machine without a desktop's directories).
+    const std::string& directory = the_file_places().screenshot_directory;
+    if (!directory.empty()) mkdir(directory.c_str(), 0755);
     const std::string name = next_screenshot_name();
-    if (write_indexed_png_4_by_3(name, copy.video, copy.dac))
-        std::fprintf(stderr, "Quarryfall: screenshot saved as %s\n", name.c_str());
-    else
-        std::fprintf(stderr, "Quarryfall: could not write %s\n", name.c_str());
+    const bool saved = write_indexed_png_4_by_3(name, copy.video, copy.dac);
+    std::fprintf(stderr, saved ? "Quarryfall: screenshot saved as %s\n" : "Quarryfall: could not write %s\n",
+                 name.c_str());
+    const std::string shown = path_for_people(name);
+    show_title_note(saved ? "screenshot saved as " + shown : "screenshot not saved: cannot write " + shown);
 }
 
 }  // namespace platform::sdl

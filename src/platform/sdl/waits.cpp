@@ -41,6 +41,8 @@ void service_machine(bool waiting_for_key) {
     sdl::drain_events();
     sdl::present_when_due();
     sdl::close_speaker_when_quiet();
+    sdl::restore_title_when_due();
+    sdl::tell_left_text_screens();
     if (sdl::break_noted()) run_break_handler();
 }
 
@@ -49,7 +51,8 @@ void service_machine(bool waiting_for_key) {
 // services the machine.
 void wait_a_while(int limit_ms, bool waiting_for_key) {
     int limit = limit_ms;
-    for (const int sooner : {sdl::milliseconds_until_present(), sdl::milliseconds_until_pad_repeat(Clock::now())})
+    for (const int sooner : {sdl::milliseconds_until_present(), sdl::milliseconds_until_pad_repeat(Clock::now()),
+                             sdl::milliseconds_until_title_restored()})
         if (sooner >= 0) limit = std::min(limit, sooner);
     sdl::wait_for_events(limit);
     service_machine(waiting_for_key);

@@ -21,6 +21,7 @@
 // always know: without a window manager nobody carries out a switch to
 // fullscreen, yet SDL takes the window to be as large as the display.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -49,7 +50,12 @@ struct Window {
     // costs a round trip to the X server, and so a wake, at every picture.
     std::optional<SDL_Point> real_size;
     bool pads_looked_for = false;  // the gamepads start after the first picture
+    // When the title's note goes, while one is shown.
+    std::optional<std::chrono::steady_clock::time_point> title_back_at;
 };
+
+constexpr const char* TITLE = "Quarryfall";
+constexpr auto TITLE_NOTE_TIME = std::chrono::seconds(2);
 
 Window& the_window() {
     static Window window;
@@ -293,6 +299,7 @@ bool open_window() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     name_the_application();
     skip_absent_session_bus();
+    keep_compose_table_compiled();
     keep_x_errors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         w.no_display = true;
@@ -309,11 +316,10 @@ bool open_window() {
     // SDL's graphics card renderers draw with OpenGL; a window made for it
     // from the start need not be made again (and flash) when one is created.
     if (w.gpu_wanted)
-        w.window.reset(SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+        w.window.reset(SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
                                         flags | SDL_WINDOW_OPENGL));
     if (!w.window)
-        w.window.reset(
-            SDL_CreateWindow("Quarryfall", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags));
+        w.window.reset(SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags));
     if (!w.window) {
         close_window();
         w.no_display = true;
@@ -357,7 +363,29 @@ void close_window() {
     w.drawn_pixels = nullptr;
     w.real_size.reset();
     w.pads_looked_for = false;
+    w.title_back_at.reset();
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void show_title_note(const std::string& note) {
+    Window& w = the_window();
+    if (!w.window) return;
+    SDL_SetWindowTitle(w.window.get(), (std::string(TITLE) + ": " + note).c_str());
+    w.title_back_at = std::chrono::steady_clock::now() + TITLE_NOTE_TIME;
+}
+
+void restore_title_when_due() {
+    Window& w = the_window();
+    if (!w.window || !w.title_back_at || std::chrono::steady_clock::now() < *w.title_back_at) return;
+    SDL_SetWindowTitle(w.window.get(), TITLE);
+    w.title_back_at.reset();
+}
+
+int milliseconds_until_title_restored() {
+    const Window& w = the_window();
+    if (!w.window || !w.title_back_at) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*w.title_back_at - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
 }
 
 void toggle_fullscreen() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "platform/file_places.h"
 #include "platform/sdl/x_server.h"
 #include "window_icon_pixels.h"
 
@@ -297,6 +298,123 @@ TEST(SdlWindow, F12SavesThePictureAtFourByThreeWithEveryPixelAFiveBySixBlock) {
     EXPECT_EQ(at(1599, 1199), BOTTOM_RIGHT);
     EXPECT_EQ(at(1440, 1080), BOTTOM_RIGHT);
     EXPECT_EQ(at(1439, 1080), BODY);
+}
+
+// Saved where an installed game without a desktop's pictures directory puts
+// it: ~/Pictures, made for it; the window's title says where for two seconds.
+TEST(SdlWindow, F12MakesThePicturesDirectoryAndSaysWhereTheShotWentInTheTitle) {
+    XServer server;
+    if (!server.start()) GTEST_SKIP() << "needs Xvfb";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("quarryfall-f12-home-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    const std::string previous_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    platform::the_file_places().screenshot_directory = (home / "Pictures").string();
+    ::Display* x = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(x, nullptr) << server.display;
+    draw_test_picture();
+    ASSERT_TRUE(open_window()) << SDL_GetError();
+    settle();
+    const ::Window window = find_top_level(x, "Quarryfall");
+    ASSERT_NE(window, 0u);
+
+    save_screenshot();
+    // The name a window manager shows: _NET_WM_NAME, in UTF-8.
+    const auto title = [&] {
+        XSync(x, False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string text;
+        if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_NAME", False), 0, 1024, False,
+                               XInternAtom(x, "UTF8_STRING", False), &type, &format, &count, &after,
+                               &data) == Success &&
+            data)
+            text.assign(reinterpret_cast<const char*>(data), count);
+        if (data) XFree(data);
+        return text;
+    };
+    settle();
+    EXPECT_TRUE(std::filesystem::is_regular_file(home / "Pictures/quarryfall0001.png"));
+    EXPECT_EQ(title(), "Quarryfall: screenshot saved as ~/Pictures/quarryfall0001.png");
+    const int left = milliseconds_until_title_restored();
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, 2000);
+    SDL_Delay(static_cast<Uint32>(left) + 10);
+    restore_title_when_due();
+    EXPECT_EQ(title(), "Quarryfall");
+    EXPECT_EQ(milliseconds_until_title_restored(), -1);
+
+    close_window();
+    XCloseDisplay(x);
+    platform::reset_file_places();
+    setenv("HOME", previous_home.c_str(), 1);
+    std::filesystem::remove_all(home);
+}
+
+// The share of a part of the window's picture in a colour.
+double share_of(::Display* x, ::Window window, double from_top, double to_top, unsigned long colour) {
+    XSync(x, False);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x, window, &attributes);
+    const Box box = letterbox_of(attributes.width, attributes.height);
+    XImage* image = XGetImage(x, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return 0;
+    int count = 0, all = 0;
+    for (int y = box.y + static_cast<int>(box.h * from_top); y < box.y + static_cast<int>(box.h * to_top); ++y)
+        for (int px = box.x; px < box.x + box.w; ++px, ++all) count += (XGetPixel(image, px, y) & 0xFFFFFF) == colour;
+    XDestroyImage(image);
+    return all ? static_cast<double>(count) / all : 0;
+}
+
+// The machine's note (the player's files cannot be kept) stands over the top
+// of the picture, white letters on black, until the next key, which it takes;
+// the picture itself, and a screenshot of it, never hold it.
+TEST(SdlWindow, ANoteStandsOverThePictureUntilAKeyWhichItTakes) {
+    XServer server;
+    if (!server.start()) GTEST_SKIP() << "needs Xvfb";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    ::Display* x = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(x, nullptr) << server.display;
+    put_note(
+        "The player's files cannot be kept (/home/nobody/.local: Permission denied): nothing will be "
+        "saved. Any key closes this note.");
+    draw_test_picture();
+    ASSERT_TRUE(open_window()) << SDL_GetError();
+    settle();
+    const ::Window window = find_top_level(x, "Quarryfall");
+    ASSERT_NE(window, 0u);
+
+    EXPECT_TRUE(note_shown());
+    EXPECT_GT(share_of(x, window, 0.05, 0.15, BLACK), 0.5) << "the note's box";
+    EXPECT_GT(share_of(x, window, 0.05, 0.15, 0xFFFFFF), 0.01) << "its letters";
+    EXPECT_EQ(share_of(x, window, 0.4, 0.8, RED), 1.0) << "the picture below it";
+    EXPECT_EQ(std::count(platform::video_memory().begin(), platform::video_memory().end(), 0), 0)
+        << "video memory holds the picture alone";
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_RETURN;
+    key.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    SDL_PushEvent(&key);
+    settle();
+    EXPECT_FALSE(note_shown());
+    EXPECT_FALSE(type_ahead_holds_key()) << "the key closed the note and went no further";
+    expect_whole_picture(x, window, "after the note");
+
+    // The next key is the game's.
+    SDL_PushEvent(&key);
+    settle();
+    EXPECT_TRUE(type_ahead_holds_key());
+    while (type_ahead_holds_key()) read_key_byte();
+    close_window();
+    XCloseDisplay(x);
 }
 
 }  // namespace
