@@ -17,8 +17,8 @@
 #include "screen/archive.h"
 #include "screen/font.h"
 #include "screen/palette.h"
-#include "shell/program.h"
 #include "shell/screens.h"
+#include "shell/ways_out.h"
 
 namespace {
 

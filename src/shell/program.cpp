@@ -7,6 +7,7 @@
 #include "screen/exits.h"
 #include "shell/main_menu.h"
 #include "shell/settings_file.h"
+#include "shell/ways_out.h"
 
 namespace {
 
@@ -39,24 +40,4 @@ void program_entry(Session& session) {
     for (const char* name : {SETTINGS_FILE, HIGH_SCORE_FILE}) platform::remove_unfinished_replacement(name);
     load_session(session);
     run_main_menu(session);
-}
-
-void shut_down() {
-    restore_entry_video_mode();
-    platform::file_delete(RECORDING_FILE_NAME);
-    platform::exit_program(0);
-}
-
-void on_ctrl_break() {
-    restore_entry_video_mode();
-    platform::exit_program(0);
-}
-
-// The original ended here with status 0, as if all were well; a save that
-// failed ends with 1, the message and the ending as they were.
-void save_settings(const Settings& settings) {
-    if (write_settings_file(settings)) return;
-    restore_entry_video_mode();
-    platform::console_print("Couldn't create configuration file");
-    platform::exit_program(1);
 }
