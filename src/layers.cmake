@@ -78,6 +78,34 @@ function(qf_add_layer_libraries)
   endforeach()
 endfunction()
 
+# The platform layer's libraries, defined here once for the native build
+# and the browser build: qf_platform_common, the shared parts of the machine
+# (src/platform/*.cpp, less the files named in EXCLUDE, regular
+# expressions), which call into the back-end the program is built with
+# (qf_machine); and qf_platform_<back-end> for each back-end named, its
+# folder's files less its program's own (QF_PROGRAM_FILES).
+function(qf_add_platform_libraries)
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "" "EXCLUDE;BACKENDS")
+  file(GLOB common CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/*.cpp)
+  foreach(regex IN LISTS ARG_EXCLUDE)
+    list(FILTER common EXCLUDE REGEX "${regex}")
+  endforeach()
+  add_library(qf_platform_common STATIC ${common})
+  target_include_directories(qf_platform_common PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(qf_platform_common PUBLIC qf_machine PRIVATE qf_warnings)
+  foreach(backend IN LISTS ARG_BACKENDS)
+    if(NOT backend IN_LIST QF_BACKENDS)
+      message(FATAL_ERROR "${backend} is no back-end of the list")
+    endif()
+    file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/${backend}/*.cpp)
+    foreach(program_file IN LISTS QF_PROGRAM_FILES)
+      list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/src/${program_file})
+    endforeach()
+    add_library(qf_platform_${backend} STATIC ${sources})
+    target_link_libraries(qf_platform_${backend} PUBLIC qf_platform_common PRIVATE qf_warnings)
+  endforeach()
+endfunction()
+
 # For each layer a program that links all of the layer's library and only
 # what the layer may use (the headless machine for the platform): a call up
 # a layer leaves a symbol undefined and the build fails.
@@ -88,4 +116,10 @@ function(qf_add_layer_link_checks main_source)
     target_link_libraries(layer-link-${layer} PRIVATE
       -Wl,--whole-archive qf_${layer} -Wl,--no-whole-archive qf_warnings)
   endforeach()
+  # The platform too: its shared parts and the headless back-end, whole,
+  # with nothing of the layers above.
+  add_executable(layer-link-platform ${main_source})
+  set_target_properties(layer-link-platform PROPERTIES QF_BACKEND qf_platform_headless)
+  target_link_libraries(layer-link-platform PRIVATE
+    -Wl,--whole-archive qf_platform_common qf_platform_headless -Wl,--no-whole-archive qf_warnings)
 endfunction()

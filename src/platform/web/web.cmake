@@ -6,17 +6,9 @@
 # this way: the archive is drawn by the native tool.
 set(QF_WEB_DIR ${PROJECT_SOURCE_DIR}/src/platform/web)
 
-# The shared parts of the machine, and the web back-end under them.
-file(GLOB QF_PLATFORM_COMMON CONFIGURE_DEPENDS src/platform/*.cpp)
-# Screenshots are the desktop's; the page has no libpng.
-list(FILTER QF_PLATFORM_COMMON EXCLUDE REGEX "/png_writer\\.cpp$")
-add_library(qf_platform_common STATIC ${QF_PLATFORM_COMMON})
-target_include_directories(qf_platform_common PUBLIC src)
-target_link_libraries(qf_platform_common PUBLIC qf_machine PRIVATE qf_warnings)
-file(GLOB QF_PLATFORM_WEB CONFIGURE_DEPENDS ${QF_WEB_DIR}/*.cpp)
-list(FILTER QF_PLATFORM_WEB EXCLUDE REGEX "/main\\.cpp$")
-add_library(qf_platform_web STATIC ${QF_PLATFORM_WEB})
-target_link_libraries(qf_platform_web PUBLIC qf_platform_common PRIVATE qf_warnings)
+# The shared parts of the machine, and the web back-end under them
+# (src/layers.cmake). Screenshots are the desktop's; the page has no libpng.
+qf_add_platform_libraries(EXCLUDE "/png_writer\\.cpp$" BACKENDS web)
 
 # The game's layers, the same libraries as on the desktop (src/layers.cmake).
 qf_add_layer_libraries()
