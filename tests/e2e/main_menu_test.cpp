@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/in_process.h"
+#include "platform/idle_watch.h"
 #include "platform/machine.h"
 #include "support/headless_run.h"
 #include "support/settings_file.h"

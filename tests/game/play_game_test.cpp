@@ -6,6 +6,7 @@
 
 #include "game/game_fixture.h"
 #include "game/game_loop.h"
+#include "platform/idle_watch.h"
 #include "platform/machine.h"
 #include "support/temp_cwd.h"
 

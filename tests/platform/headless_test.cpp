@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/idle_watch.h"
 #include "platform/machine.h"
 #include "platform/platform.h"
 

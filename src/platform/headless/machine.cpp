@@ -7,6 +7,7 @@
 
 #include "platform/bios_clock.h"
 #include "platform/headless/headless.h"
+#include "platform/idle_watch.h"
 #include "platform/machine.h"
 #include "platform/png_writer.h"
 

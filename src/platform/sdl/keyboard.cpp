@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "backend.h"
+#include "platform/idle_watch.h"
 
 namespace platform::sdl {
 namespace {

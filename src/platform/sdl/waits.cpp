@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "backend.h"
+#include "platform/idle_watch.h"
 
 namespace platform {
 namespace {

@@ -12,6 +12,7 @@
 #include <deque>
 
 #include "backend.h"
+#include "platform/idle_watch.h"
 
 namespace platform::web {
 namespace {

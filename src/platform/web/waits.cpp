@@ -12,6 +12,7 @@
 
 #include "backend.h"
 #include "platform/bios_clock.h"
+#include "platform/idle_watch.h"
 
 namespace platform::web {
 namespace {
