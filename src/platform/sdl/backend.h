@@ -82,7 +82,8 @@ using PadClock = std::chrono::steady_clock;  // as the shared pad mapping's
 
 // SDL's game controllers come and go with the window, starting once it shows
 // its first picture; the pads plugged in already arrive as
-// SDL_CONTROLLERDEVICEADDED events.
+// SDL_CONTROLLERDEVICEADDED events. A start after a start (even one that
+// found no controller support) does nothing until the next stop.
 void start_gamepads();
 void stop_gamepads();
 bool gamepad_plugged_in();

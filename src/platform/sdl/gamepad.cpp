@@ -18,6 +18,7 @@ struct Pad {
 };
 
 struct Gamepads {
+    bool looked_for = false;  // started, or tried to, since the last stop
     bool started = false;
     std::vector<Pad> pads;
     PadRepeat repeat;
@@ -114,16 +115,19 @@ void handle_stick(const SDL_ControllerAxisEvent& event, PadClock::time_point now
 
 void start_gamepads() {
     Gamepads& g = the_gamepads();
+    if (g.looked_for) return;
+    g.looked_for = true;
     // Buttons by where they sit, not by what they are labelled: the south
     // button is Enter on a Nintendo pad too, where it reads B.
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     // Without a joystick device the game is played on the keyboard alone.
-    if (g.started || SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
     g.started = true;  // the pads plugged in already arrive as events
 }
 
 void stop_gamepads() {
     Gamepads& g = the_gamepads();
+    g.looked_for = false;
     if (!g.started) return;
     for (const Pad& pad : g.pads) SDL_GameControllerClose(pad.controller);
     g.pads.clear();

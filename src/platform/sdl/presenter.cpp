@@ -126,6 +126,11 @@ void present_now(ScreenCopy& copy, const Display& d) {
     if (changed.w == 0) return;
     show_picture(copy.pixels, width, height, changed);
     copy.presented_at = Clock::now();
+    // SDL's search for game controllers (udev, HID devices) takes longer
+    // than drawing the first picture, so it waits until that shows; the pads
+    // plugged in already arrive as events all the same. Once started, this
+    // call does nothing until the window closes.
+    start_gamepads();
 }
 
 }  // namespace
