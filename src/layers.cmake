@@ -52,7 +52,8 @@ set(QF_TESTS_USE_fuzz ${QF_WHOLE_PROGRAM})
 set(QF_TESTS_USE_support ${QF_WHOLE_PROGRAM})
 # The board's fuzz target posts to the board in process.
 set(QF_FUZZ_USES ${QF_WHOLE_PROGRAM} board)
-set(QF_BENCH_USES ${QF_WHOLE_PROGRAM})
+# The benchmarks also time the board's verdicts.
+set(QF_BENCH_USES ${QF_WHOLE_PROGRAM} board)
 # The tools draw the archive and measure the window: the machine only.
 set(QF_TOOLS_USE platform platform/sdl)
 
