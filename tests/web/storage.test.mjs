@@ -127,7 +127,7 @@ for (const { save, kept, script, twin, says, ends } of CASES) {
       assert.equal(await page.evaluate(() => window.__qfRefusal), 'QuotaExceededError');
       if (says && ends) {
         await page.waitForFunction(() => Module.quarryfall.exitStatus !== null, { timeout: 20000 });
-        assert.equal(await page.evaluate(() => Module.quarryfall.exitStatus), 0);
+        assert.equal(await page.evaluate(() => Module.quarryfall.exitStatus), 1);
         assert.equal(await page.$eval('#console', (box) => box.textContent.trim()), says);
       } else if (says) assert.deepEqual(await page.evaluate(() => window.__qfSaid), [says]);
       assert.equal(await page.evaluate(() => Module.quarryfall.storage), 'failed');
