@@ -1,6 +1,7 @@
 -- wrk: each request posts a recording of its own to the board, the same
 -- game with a number in its title (the replay never reads the title), so
--- that every post is a new run. wrk -s tools/board-post.lua URL -- FILE.qfr
+-- that every post is a new run, under one of sixteen players' names, as
+-- many players post at once. wrk -s tools/board-post.lua URL -- FILE.qfr
 local recording
 local counter = 0
 local thread_number = 0
@@ -25,7 +26,7 @@ end
 function request()
   counter = counter + 1
   local body = recording:sub(1, 24) .. little_endian(counter) .. recording:sub(29)
-  return wrk.format("POST", "/api/runs?name=LOAD", {
+  return wrk.format("POST", "/api/runs?name=LOAD" .. (counter % 16), {
     ["X-Player-Key"] = "loadloadloadloadloadloadloadloadloadloadloa",
     ["Content-Type"] = "application/octet-stream",
   }, body)
