@@ -89,7 +89,8 @@
       const list = await answer.json().catch(() => null);
       if (answer.ok && list && Array.isArray(list.boards)) {
         board.here = true;
-        for (const each of list.boards) if (each && typeof each.key == 'string') board.titles[each.key] = String(each.title);
+        for (const each of list.boards)
+          if (each && typeof each.key == 'string') board.titles[each.key] = String(each.title);
         kept.set(SEEN, '1');
       } else if (answer.status === 404 || answer.ok) {
         board.here = false;

@@ -641,11 +641,12 @@ var Module = typeof Module != 'undefined' ? Module : {};
   }];
   const linkReader = () => q.linkReaders.find((reader) => location.hash.startsWith(reader.mark));
 
+  // A reader that fails plays nothing: the program starts all the same.
   const readLink = async () => {
     const reader = linkReader();
     if (!reader) return null;
     link.note = reader.note;
-    return reader.read(location.hash.slice(reader.mark.length));
+    return reader.read(location.hash.slice(reader.mark.length)).catch(() => null);
   };
 
   // Before the program starts: a leftover of a tab closed during a linked
@@ -833,7 +834,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
     } else {
       row.appendChild(listButton('Download', name, 'download', () => download(name)));
       row.appendChild(listButton('Copy link', name, 'link', () => copyLink(name)));
-      for (const more of q.recordingCommands) if (more.shown()) row.appendChild(listButton(more.text, name, more.action, () => more.run(name)));
+      for (const more of q.recordingCommands)
+        if (more.shown()) row.appendChild(listButton(more.text, name, more.action, () => more.run(name)));
       row.appendChild(listButton('Delete\u2026', name, 'delete', () => { list.confirming = name; drawList(); }));
     }
     return row;
