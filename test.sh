@@ -37,7 +37,8 @@ sanitized() {
     ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 }
 
-# The headless twin of the normal build checks what the page shows.
+# The headless twin of the normal build checks what the page shows; its
+# board server serves the site (and a board, for the page's board tests).
 browser() {
     local tool
     for tool in emcc chromium npm; do
@@ -53,7 +54,8 @@ browser() {
         cp tests/web/package.json tests/web/package-lock.json "$modules"/
         (cd "$modules" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
     fi
-    QF_HEADLESS=build/test/quarryfall-headless QF_WEB_MODULES="$modules" node --test tests/web/
+    QF_HEADLESS=build/test/quarryfall-headless QF_BOARD=build/test/quarryfall-board QF_WEB_MODULES="$modules" \
+        node --test tests/web/
 }
 
 # Skipped, loudly, only where the Debian tools are missing.

@@ -4,8 +4,8 @@
 # emscripten), the picture archive (quarfal.dat) and the icons (drawn by the
 # native archive tool), the web app manifest, and last the service worker
 # (sw.js), which lists every other file with its hash. The site needs nothing
-# from another host; any web server can serve it, e.g. tools/serve-web.py
-# (./play.sh --web does both).
+# from another host; any web server can serve it, e.g. quarryfall-board
+# --no-board --site build/web/site (./play.sh --web does both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --web

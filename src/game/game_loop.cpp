@@ -164,6 +164,9 @@ void game_over(GameRun& run, HighScoreTable& high_scores) {
     compose_settled_display(game);
     compose_game_frame(game, pictures);
     finish_recording(run.recorder);
+    // A game the table could take, its recording whole: the machine may
+    // offer to post it (the name follows from the table's entry).
+    if (!game.config.practice && kept_recording(run.recorder)) platform::note_game_over_recorded();
     copy_buffer(platform::video_memory(), *pictures.game);
     show_game_over_box();
     wait_for_any_key();

@@ -138,6 +138,15 @@ void note_activity(Activity activity);
 // reach the program as any others.
 void note_text_entry(bool asking);
 
+// What a game that counts leaves, for a machine that can post it elsewhere
+// (the browser page served by a score board offers to send it there). A
+// game ended by itself (game over) under the rules the high-score table
+// takes, not practice, and its recording is finished in "record.dat", where
+// it stays until the next game starts; then, if the table asked for one,
+// the name the player typed for it. Neither changes what the program does.
+void note_game_over_recorded();
+void note_high_score_name(std::string_view name);
+
 // ---- Clock (INT 1Ah, INT 15h) ---------------------------------------------
 
 // 1193182 / 65536 ticks per second, counted since midnight; wraps to 0 after

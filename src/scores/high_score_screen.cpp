@@ -1,5 +1,6 @@
 // The name pop-up after a good game and the table screen with its pulsing
 // frame.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -82,6 +83,8 @@ void enter_high_score_name(ScreenBuffer& game_buffer, HighScoreName& name) {
     read_line(typed, NAME_MAX_LENGTH, {}, InputMode::NO_CURSOR, NAME_COLUMN, NAME_ROW, platform::video_memory(),
               game_buffer);
     for (std::size_t i = 0; i < name.size(); ++i) name[i] = static_cast<std::uint8_t>(typed[i]);
+    const auto end = std::find(typed.begin(), typed.end(), '\0');
+    platform::note_high_score_name(std::string_view(typed.data(), static_cast<std::size_t>(end - typed.begin())));
 }
 
 void show_high_scores(const ScreenBuffer& menu_background, const HighScoreTable& table) {

@@ -115,6 +115,36 @@ TEST_F(PlayGameTest, TheGameSaysWhileItRunsAndWhileItsPauseWaits) {
     EXPECT_EQ(headless::activity_noted(), platform::Activity::MENUS);
 }
 
+// A game that counts, its recording finished, is told to the machine, which
+// may post it; then the name typed for the table. A practice game, a quit
+// and an unrecorded game leave nothing to post.
+TEST_F(PlayGameTest, AGameOverWithItsRecordingIsNotedWithTheNameTyped) {
+    std::string to_game_over;
+    for (int i = 0; i < 60; ++i) to_game_over += "key down\nwait 2\n";
+    const std::string name_typed = to_game_over + "wait 20\ntype Ada\nkey enter\nwait 5\n";
+    struct Case {
+        const char* label;
+        bool practice;
+        bool recording;
+        std::string script;
+        int game_overs;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"a game over, recorded", false, true, name_typed, 1, {"Ada"}},
+        {"practice", true, true, name_typed, 0, {}},
+        {"unrecorded", false, false, name_typed, 0, {"Ada"}},
+        {"a quit", false, true, "wait 3\nkey q\nwait 5\n", 0, {}},
+    };
+    for (const Case& c : cases) {
+        config.practice = c.practice;
+        config.recording = c.recording;
+        EXPECT_TRUE(run_game(c.script)) << c.label;
+        EXPECT_EQ(headless::game_overs_recorded_noted(), c.game_overs) << c.label;
+        EXPECT_EQ(headless::high_score_names_noted(), c.names) << c.label;
+    }
+}
+
 TEST_F(PlayGameTest, ABlockedSpawnShowsGameOverAndWaitsForAKey) {
     config.practice = true;  // no high-score entry
     std::string script;

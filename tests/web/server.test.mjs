@@ -1,11 +1,11 @@
-// The server of ./play.sh --web (tools/serve-web.py): a malformed address
-// gets 400 and the server goes on, no address reaches a file outside the
-// site (through a link either) and no folder is listed, each file has its
-// type (the service worker and the manifest too), a connection that sends
-// no whole request in time is closed, connections beyond its places wait
-// in a listen queue long enough for a burst, neither threads nor
-// descriptors run out, and a taken port ends it with one line that says how
-// to choose another. Everything on 127.0.0.1.
+// The server of ./play.sh --web (quarryfall-board --no-board): a malformed
+// address gets 400 and the server goes on, no address reaches a file outside
+// the site (through a link either) and no folder is listed, each file has its
+// type (the service worker and the manifest too) and is asked for again by
+// the browser, a quiet connection is closed, connections beyond its places
+// wait in a listen queue long enough for a burst, neither threads nor
+// descriptors run out, and a taken port ends it with one line that names
+// the port. Everything on 127.0.0.1.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
@@ -24,11 +24,9 @@ function request(port, path) {
     socket.on('end', () => {
       const [head, body = ''] = answer.split('\r\n\r\n');
       const [status, ...headers] = head.split('\r\n');
-      resolve({
-        status: Number(status.split(' ')[1]),
-        type: (headers.find((line) => /^content-type:/i.test(line)) || '').replace(/^[^:]*:\s*/, ''),
-        body,
-      });
+      const header = (name) => (headers.find((line) => line.toLowerCase().startsWith(name + ':')) || '')
+        .replace(/^[^:]*:\s*/, '');
+      resolve({ status: Number(status.split(' ')[1]), type: header('content-type'), cache: header('cache-control'), body });
     });
     socket.on('error', reject);
   });
@@ -62,7 +60,9 @@ after(async () => {
   root.remove();
 });
 
-test('each file of the site is served with its type', async () => {
+// A browser asks again for every file (no-cache), so that a rebuilt program
+// is never mixed with a cached one.
+test('each file of the site is served with its type, to be asked for again', async () => {
   for (const [path, type] of [['/', 'text/html'], ['/index.html', 'text/html'],
                               ['/quarryfall.wasm', 'application/wasm'], ['/quarryfall.js', 'text/javascript'],
                               ['/sw.js', 'text/javascript'], ['/manifest.webmanifest', 'application/manifest+json'],
@@ -70,15 +70,16 @@ test('each file of the site is served with its type', async () => {
     const answer = await request(server.port, path);
     assert.equal(answer.status, 200, path);
     assert.equal(answer.type.split(';')[0], type, path);
+    assert.equal(answer.cache, 'no-cache', path);
   }
 });
 
 test('bad addresses get an error and the server goes on', async () => {
   const cases = [
-    ['//', 200],  // the site's root, as "/"
+    ['//', 404],
     ['/%', 400],
     ['/%E0%A4%A', 400],
-    ['/%E0%A4', 400],
+    ['/%E0%A4', 404],  // bytes that are no UTF-8: no name of the site
     ['/%zz', 400],
     ['/nothing-here', 404],
     ['/../site-secret/key.txt', 404],
@@ -95,6 +96,9 @@ test('bad addresses get an error and the server goes on', async () => {
     ['/%00', 400],
     ['/index.html%00.png', 400],
     ['/folder/%00/', 400],
+    // With the board off there is no API, only the site.
+    ['/api/boards', 404],
+    ['/board', 404],
   ];
   for (const [path, status] of cases) {
     const answer = await request(server.port, path);
@@ -102,16 +106,16 @@ test('bad addresses get an error and the server goes on', async () => {
     assert.doesNotMatch(answer.body, /secret/, path);
     assert.equal((await request(server.port, '/index.html')).status, 200, `the server did not go on after ${path}`);
   }
-  assert.doesNotMatch(server.errors(), /Traceback/);
+  assert.equal(server.errors(), '');
 });
 
-test('a taken port ends a second server with one line naming --port', async () => {
+test('a taken port ends a second server with one line naming the port', async () => {
   const second = await startServer(join(root.path, 'site'), server.port);
   assert.equal(second.url, undefined);
   assert.notEqual(second.status, 0);
   const lines = second.errors().trim().split('\n');
   assert.equal(lines.length, 1, second.errors());
-  assert.match(lines[0], new RegExp(`^Port ${server.port} cannot be used .*\\./play\\.sh --web --port N$`));
+  assert.match(lines[0], new RegExp(`cannot listen on 127\\.0\\.0\\.1 port ${server.port} \\(taken`));
   assert.equal((await request(server.port, '/index.html')).status, 200);
 });
 
@@ -155,28 +159,38 @@ async function withServer(settings, run) {
     process.kill(served.pid, 'SIGCONT');
     await served.close();
   }
-  assert.doesNotMatch(served.errors(), /Traceback/);
+  assert.equal(served.errors(), '');
 }
 
-test('a connection that sends no whole request in time is closed unanswered, idle or trickling', async () => {
-  await withServer({ options: ['--head-seconds', '1'] }, async (served, held) => {
+const ANSWERED = /^HTTP\/1\.[01] 200 /;
+
+test('a quiet connection is closed unanswered, and a trickling one cannot hold more than its address\'s places', async () => {
+  await withServer({ options: ['--quiet-seconds', '1', '--connections-per-address', '4'] }, async (served, held) => {
     const idle = held(open(served.port));
-    const trickling = held(open(served.port));
-    trickling.socket.write('GET /index.html HTTP/1.0\r\n');
-    const drip = setInterval(() => { if (!trickling.closed) trickling.socket.write('X-Drip: 1\r\n'); }, 200);
+    const trickling = Array.from({ length: 3 }, () => held(open(served.port)));
+    for (const connection of trickling) connection.socket.write('GET /index.html HTTP/1.0\r\n');
+    const drip = setInterval(() => {
+      for (const connection of trickling) if (!connection.closed) connection.socket.write('X-Drip: 1\r\n');
+    }, 200);
     try {
-      await waitUntil(() => idle.closed && trickling.closed, 20, 'the server did not close both');
+      await waitUntil(() => idle.closed, 20, 'the server did not close the quiet connection');
+      // The address's places are taken: one more is refused at once.
+      const more = held(open(served.port));
+      await waitUntil(() => more.closed, 20, 'the server did not refuse a connection beyond the address\'s places');
+      assert.equal(more.answer, '');
     } finally {
       clearInterval(drip);
     }
     assert.equal(idle.answer, '');
-    assert.equal(trickling.answer, '');
+    for (const connection of trickling) connection.socket.destroy();
+    await waitUntil(() => trickling.every((c) => c.closed), 20, 'the trickling connections did not close');
     assert.equal((await request(served.port, '/index.html')).status, 200);
   });
 });
 
-test('connections beyond the server\'s places wait for one, and its threads stay as few as its places', async () => {
-  await withServer({}, async (served, held) => {
+test('connections beyond the server\'s places wait for one, and its threads stay as few as it was given', async () => {
+  await withServer({ options: ['--connections', '16', '--connections-per-address', '1000', '--threads', '4'] },
+                   async (served, held) => {
     const idle = Array.from({ length: 100 }, () => held(open(served.port)));
     await waitUntil(() => idle.every((connection) => connection.connected), 20, 'not every connection got through');
     let most = 0;
@@ -184,38 +198,38 @@ test('connections beyond the server\'s places wait for one, and its threads stay
       most = Math.max(most, threadsOf(served.pid));
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    // The main thread, the one that watches for late requests, one for each
-    // of its 64 places.
-    assert.ok(most <= 2 + 64, `${most} threads for 100 connections`);
+    // The main thread and the four that answer, whatever the connections.
+    assert.ok(most <= 1 + 4, `${most} threads for 100 connections`);
     // Each place freed is taken by the next connection waiting.
     for (const connection of idle) connection.socket.write('GET /index.html HTTP/1.0\r\n\r\n');
     await waitUntil(() => idle.every((connection) => connection.closed), 30, 'not every connection was answered');
-    assert.ok(idle.every((connection) => /^HTTP\/1\.0 200/.test(connection.answer)));
+    assert.ok(idle.every((connection) => ANSWERED.test(connection.answer)));
   });
 });
 
 test('a burst of connections waits in the listen queue while the server takes none', async () => {
-  await withServer({}, async (served, held) => {
+  await withServer({ options: ['--connections-per-address', '1000'] }, async (served, held) => {
     process.kill(served.pid, 'SIGSTOP');
-    const burst = Array.from({ length: 60 }, () => held(open(served.port)));
+    const burst = Array.from({ length: 200 }, () => held(open(served.port)));
     await waitUntil(() => burst.every((connection) => connection.connected), 10,
                     'the listen queue did not take the whole burst');
     process.kill(served.pid, 'SIGCONT');
     for (const connection of burst) connection.socket.write('GET /index.html HTTP/1.0\r\n\r\n');
     await waitUntil(() => burst.every((connection) => connection.closed), 30, 'not every connection was answered');
-    assert.ok(burst.every((connection) => /^HTTP\/1\.0 200/.test(connection.answer)));
+    assert.ok(burst.every((connection) => ANSWERED.test(connection.answer)));
   });
 });
 
 test('a server short of descriptors serves again once idle connections time out, without spinning', async (t) => {
-  await withServer({ options: ['--head-seconds', '1'], descriptors: 64 }, async (served, held) => {
+  await withServer({ options: ['--quiet-seconds', '1', '--connections-per-address', '1000'], descriptors: 64 },
+                   async (served, held) => {
     const idle = Array.from({ length: 80 }, () => held(open(served.port)));
     await new Promise((resolve) => setTimeout(resolve, 500));
     const cpuBefore = cpuSecondsOf(served.pid), started = Date.now();
     const asking = held(open(served.port));
     asking.socket.write('GET /index.html HTTP/1.0\r\n\r\n');
     await waitUntil(() => asking.closed, 60, 'the request was not answered');
-    assert.match(asking.answer, /^HTTP\/1\.0 200/);
+    assert.match(asking.answer, ANSWERED);
     t.diagnostic(`${idle.filter((c) => c.closed).length} of 80 idle connections closed; the server used ` +
                  `${(cpuSecondsOf(served.pid) - cpuBefore).toFixed(2)} s of CPU in ${((Date.now() - started) / 1000).toFixed(1)} s`);
   });

@@ -1,7 +1,8 @@
-// What the browser tests share: the site served on 127.0.0.1, Debian's
-// Chromium driven by puppeteer-core, the headless twin, key scripts, indexed
-// PNGs, and a driver that runs a key script in the page on a clock the test
-// moves, as the headless machine moves its virtual clock.
+// What the browser tests share: the site served on 127.0.0.1 by the board's
+// server (alone, or with a board), Debian's Chromium driven by
+// puppeteer-core, the headless twin, key scripts, indexed PNGs, and a driver
+// that runs a key script in the page on a clock the test moves, as the
+// headless machine moves its virtual clock.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -14,6 +15,7 @@ import { inflateSync } from 'node:zlib';
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const SITE = resolve(process.env.QF_WEB_SITE || join(ROOT, 'build/web/site'));
 const HEADLESS = resolve(process.env.QF_HEADLESS || join(ROOT, 'build/test/quarryfall-headless'));
+const BOARD = resolve(process.env.QF_BOARD || join(ROOT, 'build/test/quarryfall-board'));
 const MODULES = resolve(process.env.QF_WEB_MODULES || join(ROOT, 'build/web/e2e'));
 const CHROMIUM = process.env.QF_CHROMIUM || '/usr/bin/chromium';
 
@@ -161,25 +163,36 @@ export function firstDifference(twin, shot) {
 
 // ---- the server ---------------------------------------------------------------
 
-// tools/serve-web.py serving `directory` at `port` (0: any free one), with
-// its `options`, and at most `descriptors` open files when given. Resolves
-// once it listens, with its address and process id; or, when it ends first,
-// with its exit status and what it said on its error output.
-export function startServer(directory = SITE, port = 0, { options = [], descriptors = 0 } = {}) {
-  const command = ['python3', join(ROOT, 'tools/serve-web.py'), directory, String(port), ...options];
+// quarryfall-board serving `directory` at `port` (0: any free one) on the
+// loopback, with its `options`, and at most `descriptors` open files when
+// given: the site alone as ./play.sh --web serves it, or with `board` the
+// board beside it, its runs in SQLite in a scratch directory of its own
+// (gone with the server). Resolves once it listens, with its address and
+// process id; or, when it ends first, with its exit status and what it said
+// on its error output.
+export function startServer(directory = SITE, port = 0, { options = [], descriptors = 0, board = false } = {}) {
+  const store = board ? scratch() : null;
+  const command = [BOARD, '--port', String(port), '--site', directory,
+                   ...(board ? ['--database', join(store.path, 'board.sqlite')] : ['--no-board']), ...options];
   const server = descriptors
     ? spawn('sh', ['-c', `ulimit -n ${descriptors} && exec "$@"`, 'sh', ...command], { stdio: ['ignore', 'pipe', 'pipe'] })
     : spawn(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'pipe'] });
   let said = '', errors = '';
   server.stderr.on('data', (chunk) => { errors += chunk; });
-  const ended = new Promise((done) => server.on('exit', (status) => done(status)));
+  const ended = new Promise((done) => server.on('exit', (status) => {
+    if (store) store.remove();
+    done(status);
+  }));
   return new Promise((resolve, reject) => {
     server.stdout.on('data', (chunk) => {
       said += chunk;
       const address = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(said);
       if (address) resolve({
         url: address[0], port: Number(address[1]), pid: server.pid, ended, errors: () => errors,
-        async close() { server.kill(); await ended; },
+        async close() {
+          if (server.exitCode === null && server.signalCode === null) server.kill();
+          await ended;
+        },
       });
     });
     ended.then((status) => resolve({ status, errors: () => errors }), reject);
@@ -216,9 +229,10 @@ export function smallDisksPossible() {
 }
 
 // The site's server and Chromium; `diskMegabytes` puts the browser's profile
-// on a disk of that size (smallDisksPossible says whether it can be made).
-export async function startBrowser({ diskMegabytes = 0 } = {}) {
-  const server = await startServer();
+// on a disk of that size (smallDisksPossible says whether it can be made),
+// `board` serves a board beside the site.
+export async function startBrowser({ diskMegabytes = 0, board = false } = {}) {
+  const server = await startServer(SITE, 0, { board });
   if (!server.url) throw new Error('the site\'s server did not start: ' + server.errors());
   const url = server.url;
   const home = scratch();
@@ -242,6 +256,7 @@ export async function startBrowser({ diskMegabytes = 0 } = {}) {
   return {
     url,
     browser,
+    server,
     async close() {
       await browser.close();
       await server.close();

@@ -77,4 +77,10 @@ platform::Activity activity_noted();
 // does (false), in order, since the script started.
 const std::vector<bool>& text_entry_noted();
 
+// How many games the program said ended in game over with their recording
+// finished, and the names it said were typed for the high-score table, in
+// order, since the script started.
+int game_overs_recorded_noted();
+const std::vector<std::string>& high_score_names_noted();
+
 }  // namespace headless

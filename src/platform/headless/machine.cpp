@@ -33,6 +33,8 @@ struct Machine {
     std::optional<platform::ActionKeys> action_keys;  // no pad types them
     platform::Activity activity = platform::Activity::MENUS;
     std::vector<bool> text_entry_notes;
+    int game_overs_recorded = 0;
+    std::vector<std::string> high_score_names;
 };
 
 // A program that polls without end while changing what it shows would keep
@@ -145,6 +147,10 @@ platform::Activity activity_noted() { return the_machine().activity; }
 
 const std::vector<bool>& text_entry_noted() { return the_machine().text_entry_notes; }
 
+int game_overs_recorded_noted() { return the_machine().game_overs_recorded; }
+
+const std::vector<std::string>& high_score_names_noted() { return the_machine().high_score_names; }
+
 }  // namespace headless
 
 namespace platform {
@@ -220,6 +226,10 @@ void set_action_keys(std::optional<ActionKeys> keys) { the_machine().action_keys
 void note_activity(Activity activity) { the_machine().activity = activity; }
 
 void note_text_entry(bool asking) { the_machine().text_entry_notes.push_back(asking); }
+
+void note_game_over_recorded() { ++the_machine().game_overs_recorded; }
+
+void note_high_score_name(std::string_view name) { the_machine().high_score_names.emplace_back(name); }
 
 void exit_program(int status) {
     std::fflush(stdout);

@@ -174,4 +174,8 @@ void note_activity(Activity) {}
 // The desktop has its keyboard at hand.
 void note_text_entry(bool) {}
 
+// The desktop game posts nothing (quarryfall-board submit does, from a file).
+void note_game_over_recorded() {}
+void note_high_score_name(std::string_view) {}
+
 }  // namespace platform

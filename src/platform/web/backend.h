@@ -3,13 +3,15 @@
 // storage and shows the canvas; the pieces here answer the game's calls.
 // The program's flush and rename of a file (fsync, renameat) are
 // kept_files.js's, which wait for the page to keep the files in the
-// browser's storage and fail as on a full disk when it refuses them.
-// Nothing here is seen by the game. The page calls a few functions of the
-// program itself, each exported where it lives: quarryfall_is_playback_header
-// (main.cpp), quarryfall_pause_game (keyboard.cpp), quarryfall_pad_state,
-// quarryfall_pad_gone and quarryfall_pad_repeat (gamepad.cpp),
-// quarryfall_touch_press, quarryfall_touch_release, quarryfall_touch_repeat
-// and quarryfall_touch_key (touch.cpp).
+// browser's storage and fail as on a full disk when it refuses them. What a
+// game that counts leaves is told to the page (game_notes.cpp), which may
+// send it to a score board. Nothing here is seen by the game. The page calls
+// a few functions of the program itself, each exported where it lives:
+// quarryfall_is_playback_header (main.cpp), quarryfall_pause_game
+// (keyboard.cpp), quarryfall_pad_state, quarryfall_pad_gone and
+// quarryfall_pad_repeat (gamepad.cpp), quarryfall_touch_press,
+// quarryfall_touch_release, quarryfall_touch_repeat and quarryfall_touch_key
+// (touch.cpp).
 #pragma once
 
 #include <cstdint>

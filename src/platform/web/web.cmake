@@ -29,6 +29,6 @@ target_link_options(quarryfall PRIVATE
   # storage (kept_files.js).
   "SHELL:--js-library ${QF_WEB_DIR}/kept_files.js" -sASYNCIFY_IMPORTS=__syscall_renameat
   "SHELL:--pre-js ${QF_WEB_DIR}/page/page.js" "SHELL:--pre-js ${QF_WEB_DIR}/page/touch.js"
-  "SHELL:--pre-js ${QF_WEB_DIR}/page/offline.js")
+  "SHELL:--pre-js ${QF_WEB_DIR}/page/offline.js" "SHELL:--pre-js ${QF_WEB_DIR}/page/board.js")
 set_property(TARGET quarryfall APPEND PROPERTY LINK_DEPENDS ${QF_WEB_DIR}/page/page.js ${QF_WEB_DIR}/page/touch.js
-  ${QF_WEB_DIR}/page/offline.js ${QF_WEB_DIR}/kept_files.js)
+  ${QF_WEB_DIR}/page/offline.js ${QF_WEB_DIR}/page/board.js ${QF_WEB_DIR}/kept_files.js)

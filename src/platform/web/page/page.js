@@ -627,19 +627,39 @@ var Module = typeof Module != 'undefined' ? Module : {};
   // The recording of the page's own address, kept in memory (the file the
   // program plays goes with the playback) until the player keeps it or
   // leaves.
-  const link = { bytes: null, started: false };
+  const link = { bytes: null, started: false, note: '' };
+
+  // The addresses that play a recording at once: "#play=" and the
+  // recording itself, and those another script of the page adds ("#run=",
+  // board.js). Each reader gives { bytes } for what its address carries
+  // (bytes null when it does not decode), or null when it has nothing to
+  // play and has told the player why.
+  q.linkReaders = [{
+    mark: LINK_MARK,
+    note: 'This recording comes from a link: it is not among yours unless you keep it (Alt+K).',
+    read: async (text) => ({ bytes: fromBase64url(text) }),
+  }];
+  const linkReader = () => q.linkReaders.find((reader) => location.hash.startsWith(reader.mark));
+
+  // A reader that fails plays nothing: the program starts all the same.
+  const readLink = async () => {
+    const reader = linkReader();
+    if (!reader) return null;
+    link.note = reader.note;
+    return reader.read(location.hash.slice(reader.mark.length)).catch(() => null);
+  };
 
   // Before the program starts: a leftover of a tab closed during a linked
   // playback goes; a link's recording is put where the program plays it
   // first. A link that does not decode puts nothing there, and the game
   // says "Invalid Playback File" as for any file it cannot play.
-  const takeLinkedRecording = () => {
+  const takeLinkedRecording = (linked) => {
     try {
       FS.unlink(SAVE + '/' + LINKED);
     } catch (e) { /* none */ }
-    if (!location.hash.startsWith(LINK_MARK)) return;
+    if (!linked) return;
     Module.arguments.push(LINKED);
-    const bytes = fromBase64url(location.hash.slice(LINK_MARK.length));
+    const bytes = linked.bytes;
     if (!bytes) return;
     try {
       FS.writeFile(SAVE + '/' + LINKED, bytes);
@@ -654,8 +674,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
     if (activity === 'playback' && !link.started) {
       link.started = true;
       element('keep').hidden = false;
-      note('This recording comes from a link: it is not among yours unless you keep it (Alt+K).');
-    } else if (activity === 'menus' && link.started && location.hash.startsWith(LINK_MARK)) {
+      note(link.note);
+    } else if (activity === 'menus' && link.started && linkReader()) {
       history.replaceState(null, '', location.href.replace(/#.*$/, ''));
     }
   };
@@ -724,6 +744,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
   // ---- the page around the game -------------------------------------------
 
   const focusGame = () => element('screen').focus({ preventScroll: true });
+  q.focusGame = focusGame;
 
   // A command given with the mouse (or a file dialog, or a drop) gives the
   // keys back to the game at once; a button pressed from the keyboard
@@ -797,6 +818,10 @@ var Module = typeof Module != 'undefined' ? Module : {};
     drawList();
   };
 
+  // Commands another script of the page adds to each recording (board.js:
+  // send it to the board), each shown when it says so.
+  q.recordingCommands = [];
+
   const recordingRow = (name) => {
     const row = document.createElement('div');
     row.className = 'recording';
@@ -809,6 +834,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
     } else {
       row.appendChild(listButton('Download', name, 'download', () => download(name)));
       row.appendChild(listButton('Copy link', name, 'link', () => copyLink(name)));
+      for (const more of q.recordingCommands)
+        if (more.shown()) row.appendChild(listButton(more.text, name, more.action, () => more.run(name)));
       row.appendChild(listButton('Delete\u2026', name, 'delete', () => { list.confirming = name; drawList(); }));
     }
     return row;
@@ -880,6 +907,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     KeyK: () => element('keep').click(),
     KeyL: () => element('share').click(),
   };
+  q.pageKeys = PAGE_KEYS;
   const pageCommand = (event) =>
     event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey ? PAGE_KEYS[event.code] : undefined;
 
@@ -951,7 +979,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     }));
     // A link pasted into this tab is opened as a new page (which asks first
     // in a game).
-    window.addEventListener('hashchange', () => { if (location.hash.startsWith(LINK_MARK)) location.reload(); });
+    window.addEventListener('hashchange', () => { if (linkReader()) location.reload(); });
     element('again').addEventListener('click', async () => {
       await q.synced();
       location.reload();
@@ -1042,8 +1070,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
     addRunDependency('quarryfall-files');
     FS.mkdir(GAME);
     FS.mkdir(SAVE);
-    Promise.all([loadArchive(), loadSaves()]).then(() => {
-      takeLinkedRecording();
+    Promise.all([loadArchive(), loadSaves(), readLink()]).then(([, , linked]) => {
+      takeLinkedRecording(linked);
       watchSaves();
       removeRunDependency('quarryfall-files');
     });
