@@ -3,9 +3,13 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include "board/request_deadlines.h"
 
 namespace {
 
@@ -16,6 +20,9 @@ constexpr unsigned LISTEN_BACKLOG = 1024;
 // it is refused: a server that closes a connection with bytes of its
 // client still unread resets it, and the client may never see the 413.
 constexpr std::uint64_t LARGEST_BODY_DROPPED = 16 << 20;
+// Descriptors kept for everything but the clients: the store's connections,
+// the workers' pipes, the files the site serves.
+constexpr rlim_t DESCRIPTORS_KEPT = 128;
 
 constexpr const char* TOO_LARGE = "the recording is larger than this board takes";
 
@@ -30,7 +37,21 @@ struct PendingRequest {
 struct Context {
     Board* board = nullptr;
     ServerConfig config;
+    DeadlineWatch* deadlines = nullptr;
 };
+
+using Clock = std::chrono::steady_clock;
+
+int descriptor_of(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    return info ? info->connect_fd : -1;
+}
+
+// The connection's next step due within the seconds.
+void due_within(const Context& context, MHD_Connection* connection, unsigned seconds) {
+    set_deadline(*context.deadlines, connection, descriptor_of(connection),
+                 Clock::now() + std::chrono::seconds(seconds));
+}
 
 std::string header(MHD_Connection* connection, const char* name) {
     const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
@@ -116,6 +137,7 @@ MHD_Result begin_request(MHD_Connection* connection, const Context& context, con
     request.accept_encoding = header(connection, "Accept-Encoding");
     request.if_none_match = header(connection, "If-None-Match");
     request.client = client_of(connection, context.config);
+    due_within(context, connection, context.config.body_seconds);
     const std::string length = header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
     const std::uint64_t announced = length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10);
     pending->too_large = announced > context.board->config.max_recording_bytes;
@@ -149,9 +171,36 @@ MHD_Result handle_request(void* closure, MHD_Connection* connection, const char*
     return send_answer(connection, answer_request(*context.board, pending.request));
 }
 
-void request_completed(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+// A connection kept open after an answer may wait quietly for the next
+// request, which must then come whole in time.
+void request_completed(void* closure, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
     delete static_cast<PendingRequest*>(*state);
     *state = nullptr;
+    const Context& context = *static_cast<Context*>(closure);
+    due_within(context, connection, context.config.quiet_seconds + context.config.head_seconds);
+}
+
+void connection_changed(void* closure, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+    const Context& context = *static_cast<Context*>(closure);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED)
+        due_within(context, connection, context.config.head_seconds);
+    else
+        forget_connection(*context.deadlines, connection);
+}
+
+// A connection accepted past the descriptors the process may hold fails
+// at once, over and over: the cap keeps clear of them, the process's limit
+// raised as far as it may go.
+unsigned connection_cap(unsigned wanted) {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0) return wanted;
+    if (files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+    }
+    const rlim_t room = files.rlim_cur > 2 * DESCRIPTORS_KEPT ? files.rlim_cur - DESCRIPTORS_KEPT : files.rlim_cur / 2;
+    return static_cast<unsigned>(std::min<rlim_t>(wanted, std::max<rlim_t>(room, 1)));
 }
 
 // Our own messages about clients are no news for a log.
@@ -161,6 +210,7 @@ void quiet_log(void*, const char*, va_list) {}
 
 struct RunningServer {
     Context context;
+    DeadlineWatch deadlines;
     MHD_Daemon* daemon = nullptr;
     std::uint16_t port = 0;
 };
@@ -169,6 +219,7 @@ namespace {
 
 void stop_server(RunningServer* server) {
     if (server->daemon) MHD_stop_daemon(server->daemon);
+    stop_deadline_watch(server->deadlines);
     delete server;
 }
 
@@ -179,6 +230,9 @@ std::unique_ptr<RunningServer, void (*)(RunningServer*)> start_http_server(const
     std::unique_ptr<RunningServer, void (*)(RunningServer*)> server(new RunningServer, stop_server);
     server->context.board = &board;
     server->context.config = config;
+    server->context.config.connections = connection_cap(config.connections);
+    server->context.deadlines = &server->deadlines;
+    start_deadline_watch(server->deadlines);
 
     sockaddr_storage address{};
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG;
@@ -198,11 +252,12 @@ std::unique_ptr<RunningServer, void (*)(RunningServer*)> start_http_server(const
     }
     server->daemon = MHD_start_daemon(
         flags, config.port, nullptr, nullptr, handle_request, &server->context, MHD_OPTION_SOCK_ADDR, &address,
-        MHD_OPTION_THREAD_POOL_SIZE, config.threads, MHD_OPTION_CONNECTION_LIMIT, config.connections,
+        MHD_OPTION_THREAD_POOL_SIZE, config.threads, MHD_OPTION_CONNECTION_LIMIT, server->context.config.connections,
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, config.connections_per_address, MHD_OPTION_CONNECTION_TIMEOUT,
         config.quiet_seconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, CONNECTION_MEMORY, MHD_OPTION_LISTEN_BACKLOG_SIZE,
         LISTEN_BACKLOG, MHD_OPTION_UNESCAPE_CALLBACK, keep_escapes, nullptr, MHD_OPTION_NOTIFY_COMPLETED,
-        request_completed, nullptr, MHD_OPTION_EXTERNAL_LOGGER, quiet_log, nullptr, MHD_OPTION_END);
+        request_completed, &server->context, MHD_OPTION_NOTIFY_CONNECTION, connection_changed, &server->context,
+        MHD_OPTION_EXTERNAL_LOGGER, quiet_log, nullptr, MHD_OPTION_END);
     if (!server->daemon) {
         problem = "cannot listen on " + config.bind_address + " port " + std::to_string(config.port) +
                   " (taken, or not this machine's)";

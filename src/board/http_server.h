@@ -17,6 +17,8 @@ struct ServerConfig {
     unsigned connections = 1000;
     unsigned connections_per_address = 64;
     unsigned quiet_seconds = 15;  // a connection that sends nothing this long is closed
+    unsigned head_seconds = 10;   // a request's headers come whole within this
+    unsigned body_seconds = 60;   // and its body within this after them
     // Behind a proxy every client has the proxy's address: then the last
     // address of X-Forwarded-For (the one the proxy added) is the client's.
     bool trust_proxy = false;
@@ -25,7 +27,8 @@ struct ServerConfig {
 struct RunningServer;
 
 // Listening and answering; nothing, and the reason in `problem`, when the
-// address cannot be taken.
+// address cannot be taken. Connections stay below the descriptors the
+// process may hold.
 [[nodiscard]] std::unique_ptr<RunningServer, void (*)(RunningServer*)> start_http_server(const ServerConfig& config,
                                                                                          Board& board,
                                                                                          std::string& problem);

@@ -32,7 +32,8 @@ constexpr const char* USAGE =
     "usage: quarryfall-board [serve] [--port N] [--bind ADDRESS] [--database DB] [--site DIR] [--no-board]\n"
     "                        [--workers N] [--threads N] [--max-recording BYTES] [--uploads-per-minute N]\n"
     "                        [--upload-burst N] [--connections N] [--connections-per-address N]\n"
-    "                        [--quiet-seconds N] [--verdict-seconds N] [--trust-proxy]\n"
+    "                        [--quiet-seconds N] [--head-seconds N] [--body-seconds N] [--verdict-seconds N]\n"
+    "                        [--trust-proxy]\n"
     "       quarryfall-board admin [--database DB] hide SHA256\n"
     "       quarryfall-board admin [--database DB] block NAME\n"
     "       quarryfall-board submit FILE.qfr --name NAME --server URL [--key-file FILE]\n"
@@ -155,6 +156,8 @@ constexpr std::string_view SERVE_OPTIONS[] = {"--port",
                                               "--connections",
                                               "--connections-per-address",
                                               "--quiet-seconds",
+                                              "--head-seconds",
+                                              "--body-seconds",
                                               "--verdict-seconds"};
 
 int serve(const Arguments& arguments) {
@@ -180,6 +183,8 @@ int serve(const Arguments& arguments) {
         read_number(arguments, "--connections", server.connections, 1, 1000000, problem) &&
         read_number(arguments, "--connections-per-address", server.connections_per_address, 1, 1000000, problem) &&
         read_number(arguments, "--quiet-seconds", server.quiet_seconds, 1, 3600, problem) &&
+        read_number(arguments, "--head-seconds", server.head_seconds, 1, 3600, problem) &&
+        read_number(arguments, "--body-seconds", server.body_seconds, 1, 3600, problem) &&
         read_number(arguments, "--verdict-seconds", verdict_seconds, 1, 3600, problem);
     if (!read) return usage_error(problem);
     if (const std::string* bind = option(arguments, "--bind")) server.bind_address = *bind;

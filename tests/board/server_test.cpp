@@ -160,6 +160,39 @@ TEST_F(BoardServerTest, SlowClientsStarveNobody) {
     for (const int descriptor : slow) close(descriptor);
 }
 
+// A client that keeps sending, a byte now and then, never goes quiet: its
+// headers must still come whole within --head-seconds and its body within
+// --body-seconds, or the connection is closed.
+TEST_F(BoardServerTest, ATricklingClientIsCutOff) {
+    BoardServer server = start({"--head-seconds", "1", "--body-seconds", "1", "--quiet-seconds", "30"});
+    struct Case {
+        const char* what;
+        std::string opening;
+    };
+    const Case cases[] = {
+        {"headers", "GET /api/boards HTTP/1.1\r\nHost: x\r\n"},
+        {"a body", "POST /api/runs?name=A HTTP/1.1\r\nHost: x\r\nX-Player-Key: " + KEY_A +
+                       "\r\nContent-Length: 1000\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        const int descriptor = connect_to(server.port);
+        ASSERT_GE(descriptor, 0);
+        send_text(descriptor, c.opening);
+        // A byte every tenth of a second for up to twenty seconds.
+        bool closed = false;
+        for (int i = 0; i < 200 && !closed; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            closed = !send_text(descriptor, c.opening.starts_with("GET") ? "X-A: b\r\n" : "x");
+            pollfd poller{descriptor, POLLIN, 0};
+            char byte = 0;
+            if (!closed && poll(&poller, 1, 0) > 0) closed = recv(descriptor, &byte, 1, MSG_PEEK) <= 0;
+        }
+        close(descriptor);
+        EXPECT_TRUE(closed) << c.what;
+    }
+    EXPECT_EQ(http_get(server.port, "/api/boards").status, 200);
+}
+
 // A worker that dies between uploads is started again unnoticed; one that
 // hangs costs its own upload (refused when its time is up) and nothing else.
 TEST_F(BoardServerTest, AWorkerThatDiesOrHangsCostsOnlyItsUpload) {
