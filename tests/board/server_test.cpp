@@ -171,8 +171,8 @@ TEST_F(BoardServerTest, ATricklingClientIsCutOff) {
     };
     const Case cases[] = {
         {"headers", "GET /api/boards HTTP/1.1\r\nHost: x\r\n"},
-        {"a body", "POST /api/runs?name=A HTTP/1.1\r\nHost: x\r\nX-Player-Key: " + KEY_A +
-                       "\r\nContent-Length: 1000\r\n\r\n"},
+        {"a body",
+         "POST /api/runs?name=A HTTP/1.1\r\nHost: x\r\nX-Player-Key: " + KEY_A + "\r\nContent-Length: 1000\r\n\r\n"},
     };
     for (const Case& c : cases) {
         const int descriptor = connect_to(server.port);
