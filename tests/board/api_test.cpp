@@ -68,6 +68,46 @@ TEST_F(BoardAnswers, WhatCountsIsWhatTheReplayProves) {
     }
 }
 
+// Every recording of the replay corpus posted: a game that ended by itself
+// and is no practice counts with its verdict's score; every other gets 422
+// (an empty file 400) and stores nothing.
+TEST_F(BoardAnswers, EveryRecordingOfTheCorpusIsJudgedByItsVerdict) {
+    for (const auto& entry : fs::directory_iterator(QF_REPLAY_CORPUS)) {
+        if (entry.path().extension() != ".qfr") continue;
+        const std::string name = entry.path().stem().string();
+        const std::vector<std::uint8_t> recording = corpus_recording(name);
+        const json verdict = json::parse(corpus_verdict(name));
+        const bool practice = recording.size() > 37 && recording[37] != 0;
+        const bool counts = verdict["ended_by"] == "end_marker" && !practice;
+        const HttpResponse response = ask(post(recording, "CORPUS"));
+        EXPECT_EQ(response.status, recording.empty() ? 400 : counts ? 201 : 422) << name << ": " << response.body;
+        if (counts) {
+            EXPECT_EQ(body_of(response)["score"], verdict["score"]) << name;
+        }
+    }
+}
+
+// A byte changed anywhere in a game's events makes another recording, with
+// a verdict of its own: what the board takes of it is that verdict, never
+// the score the game had.
+TEST_F(BoardAnswers, AChangedByteGetsItsOwnVerdict) {
+    const std::vector<std::uint8_t> game = corpus_recording("rows_and_levels");
+    const std::size_t events_at = 129 + 10 * 20;
+    for (std::size_t at = events_at; at < game.size(); at += 3) {
+        std::vector<std::uint8_t> changed = game;
+        changed[at] ^= 0x25;
+        const HttpResponse response = ask(post(changed, "CHANGED"));
+        if (response.status != 201) {
+            EXPECT_EQ(response.status, 422) << at;
+            continue;
+        }
+        const std::optional<PlaybackOutcome> verdict = recording_verdict(changed);
+        ASSERT_TRUE(verdict) << at;
+        EXPECT_EQ(body_of(response)["score"], verdict->score) << at;
+        EXPECT_EQ(body_of(response)["lines"], verdict->lines_cleared) << at;
+    }
+}
+
 // Recordings the replay follows but the game could not have made: pieces
 // its rules do not deal, a field it does not start with, settings its
 // screens cannot make, a start no level has.
