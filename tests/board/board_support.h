@@ -17,6 +17,7 @@
 #include "engine/settings.h"
 #include "platform/headless/verdict.h"
 #include "replay/recording_format.h"
+#include "support/recording_bytes.h"
 
 namespace board_test {
 
@@ -58,24 +59,9 @@ struct OnePieceGame {
         field.assign(static_cast<std::size_t>(settings.field_width * settings.field_height), 0);
     }
     std::vector<std::uint8_t> bytes() const {
-        PlaybackHeader header;
-        std::copy(PLAYBACK_TITLE.begin(), PLAYBACK_TITLE.end(), header.title.begin());
-        header.magic = PLAYBACK_MAGIC;
-        header.field_width = settings.field_width;
-        header.field_height = settings.field_height;
-        header.start_level = static_cast<std::uint8_t>(start_level);
-        header.practice = static_cast<std::uint8_t>(practice);
-        header.fall_delay = static_cast<std::uint8_t>(fall_delay);
-        header.settings = encode_settings(settings);
-        const PlaybackHeaderBytes encoded = encode_header(header);
-        std::vector<std::uint8_t> bytes;
-        bytes.reserve(encoded.size() + field.size() + 7);
-        for (const std::uint8_t byte : encoded) bytes.push_back(byte);
-        for (const std::uint8_t byte : field) bytes.push_back(byte);
-        for (const std::uint8_t byte : {EV_SPAWN, std::uint8_t{0}, static_cast<std::uint8_t>(shape), KIND_ORDINARY,
-                                        std::uint8_t{0}, EV_SPAWN_END, EV_END})
-            bytes.push_back(byte);
-        return bytes;
+        RecordingBytes recording;
+        recording.header(settings, start_level, practice, fall_delay).field(field).spawn(0, shape).end();
+        return recording.bytes;
     }
 };
 
