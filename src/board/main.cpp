@@ -24,7 +24,6 @@
 #include "board/names.h"
 #include "board/site.h"
 #include "board/submit.h"
-#include "platform/file_places.h"
 
 namespace {
 
@@ -104,14 +103,7 @@ bool is_postgres_address(std::string_view database) {
     return database.starts_with("postgresql://") || database.starts_with("postgres://");
 }
 
-// The SQLite file in the player's directory, which is made if need be.
-std::string default_database() {
-    const std::string directory = platform::player_directory_path(platform::read_environment());
-    if (directory.empty()) return "board.sqlite";
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    return directory + "/board.sqlite";
-}
+std::string default_database() { return file_in_players_directory("board.sqlite"); }
 
 BoardStore open_store(const Arguments& arguments) {
     const std::string* given = option(arguments, "--database");

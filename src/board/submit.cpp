@@ -111,13 +111,15 @@ std::string told(long status, const std::string& answer) {
 
 }  // namespace
 
-std::string default_key_file() {
+std::string file_in_players_directory(const std::string& name) {
     const std::string directory = platform::player_directory_path(platform::read_environment());
-    if (directory.empty()) return "board-key";
+    if (directory.empty()) return name;
     std::error_code error;
     std::filesystem::create_directories(directory, error);
-    return directory + "/board-key";
+    return directory + "/" + name;
 }
+
+std::string default_key_file() { return file_in_players_directory("board-key"); }
 
 SubmitResult submit_recording(const SubmitRequest& request) {
     SubmitResult result;

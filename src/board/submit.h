@@ -17,6 +17,10 @@ struct SubmitResult {
     std::string message;  // what to tell the player, ending in a line end
 };
 
+// A file of the board's in the player's directory (~/.local/share/
+// quarryfall), which is made if need be; the bare name where there is none.
+[[nodiscard]] std::string file_in_players_directory(const std::string& name);
+
 // The player's key file: board-key in the player's directory.
 [[nodiscard]] std::string default_key_file();
 
