@@ -198,8 +198,9 @@ test('connections beyond the server\'s places wait for one, and its threads stay
       most = Math.max(most, threadsOf(served.pid));
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    // The main thread and the four that answer, whatever the connections.
-    assert.ok(most <= 1 + 4, `${most} threads for 100 connections`);
+    // The main thread, the four that answer and the watch of the requests'
+    // deadlines, whatever the connections.
+    assert.ok(most <= 1 + 4 + 1, `${most} threads for 100 connections`);
     // Each place freed is taken by the next connection waiting.
     for (const connection of idle) connection.socket.write('GET /index.html HTTP/1.0\r\n\r\n');
     await waitUntil(() => idle.every((connection) => connection.closed), 30, 'not every connection was answered');
